@@ -1,0 +1,141 @@
+#include "net/endpointsetup.h"
+
+#include "net/conversion.h"
+#include "net/receiveworker.h"
+#include "net/serverslotworker.h"
+#include "net/workerthread.h"
+
+namespace net {
+
+namespace {
+
+constexpr int kListenBacklog = 0x7FFFFFFF;
+
+std::string closeFailedLine(int code)
+{
+    return "Socket close failed " + std::to_string(code) + "\r";
+}
+
+void tearDown(Engine& engine, Console& console)
+{
+    console.setBindCaption("Connect");
+    if (const auto failure = engine.state.disconnect(*engine.sockets))
+        console.logLine(closeFailedLine(*failure));
+}
+
+SocketAddress endpointAddress(Console& console, bool tcpClient)
+{
+    SocketAddress address;
+    address.port = portFromText(console.portText());
+    if (tcpClient)
+        address.address = inet_addr(console.connectAddressText());
+    return address;
+}
+
+/// Runs on the UI thread once the connect worker is done with socket `s`.
+void finishConnect(const std::shared_ptr<Engine>& engine, Console& console, std::uint64_t ticket, SOCKET s,
+    const SocketAddress& address, int failure)
+{
+    if (failure != 0) {
+        console.logLine("connect failed: " + std::to_string(failure));
+        engine->sockets->closesocket(s);
+        return;
+    }
+    // Another press or a mode change since this connect began: the operator no longer wants it.
+    if (ticket != engine->setupTicket || !engine->controls.isTcpClient()) {
+        engine->sockets->closesocket(s);
+        return;
+    }
+    engine->state.setMainSocket(s);
+    console.logLine("connection successful to " + console.connectAddressText());
+    console.setBindCaption("Disconnect");
+    console.setTransmitAddressEnabled(true);
+    console.setTransmitAddressText(console.connectAddressText());
+    console.setPortNumber2Text(console.portText());
+    startReceiveWorker(engine, inet_ntoa(address.address));
+}
+
+void connectInBackground(const std::shared_ptr<Engine>& engine, SOCKET s, SocketAddress address)
+{
+    const std::uint64_t ticket = engine->setupTicket;
+    startWorker("connect", [engine, s, address, ticket] {
+        const int failure = engine->sockets->connect(s, address) < 0 ? engine->sockets->lastError() : 0;
+        engine->output->post([engine, s, address, ticket, failure](Console& console) {
+            finishConnect(engine, console, ticket, s, address, failure);
+        });
+    });
+}
+
+void startServer(const std::shared_ptr<Engine>& engine, Console& console, SOCKET s)
+{
+    // Its result is not examined: a listen that failed shows as a failing accept.
+    engine->sockets->listen(s, kListenBacklog);
+    console.logLine("Listening for incoming TCP connection...");
+    const SlotClaim claim = engine->state.claimFirstSlot();
+    engine->state.recordFirstWorker(startServerSlotWorker(engine, claim));
+}
+
+void setUp(const std::shared_ptr<Engine>& engine, Console& console)
+{
+    if (!closeEndpointIfPositive(*engine, console))
+        return;
+    SocketApi& sockets = *engine->sockets;
+    const bool udp = console.protocolIndex() == 0;
+    const bool server = !udp && console.archIndex() == 1;
+    const SOCKET s = sockets.socket(AF_INET_FAMILY, udp ? SOCK_DGRAM_TYPE : SOCK_STREAM_TYPE, 0);
+    if (s == INVALID_SOCKET) {
+        console.logLine("Socket Failed.");
+        return;
+    }
+    console.setTransmitVisible(true);
+    console.setTransmitEnabled(true);
+
+    // A press that fails from here on closes its own socket and leaves the earlier endpoint alone,
+    // which can then still be closed and goes on receiving.
+    SocketAddress address;
+    try {
+        address = endpointAddress(console, !udp && !server);
+    } catch (...) {
+        sockets.closesocket(s);
+        throw;
+    }
+    if (server)
+        console.setTransmitEnabled(false);
+
+    if (!udp && !server) {
+        connectInBackground(engine, s, address);
+        return;
+    }
+    if (sockets.bind(s, address) == SOCKET_ERROR) {
+        console.logLine("bind failed: " + std::to_string(sockets.lastError()));
+        sockets.closesocket(s);
+        return;
+    }
+    engine->state.setMainSocket(s);
+    if (server)
+        startServer(engine, console, s);
+    else
+        startReceiveWorker(engine, std::string());
+}
+
+} // namespace
+
+bool closeEndpointIfPositive(Engine& engine, Console& console)
+{
+    ++engine.setupTicket;
+    if (const auto failure = engine.state.closeIfPositive(*engine.sockets)) {
+        console.logLine(closeFailedLine(*failure));
+        return false;
+    }
+    return true;
+}
+
+void Bind(const std::shared_ptr<Engine>& engine, Console& console)
+{
+    if (console.bindCaption() == "Disconnect")
+        tearDown(*engine, console);
+    else
+        setUp(engine, console);
+}
+
+} // namespace net

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "net/console.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <variant>
+
+namespace net {
+
+/// The one path from worker threads to the window. Each worker's outputs run on the UI thread, each
+/// whole, in the order the worker issued them. The backlog is bounded: a worker that finds it full
+/// waits, so a flood is held back in the socket's buffer instead of in memory.
+class OutputQueue {
+public:
+    using Step = std::function<void(Console&)>;
+
+    /// `wake` asks the UI thread to call drain() soon; it is called with no more than one request
+    /// outstanding, so the toolkit's own event queue never grows with the backlog.
+    explicit OutputQueue(std::function<void()> wake, std::size_t capacity = 4096);
+
+    /// Appends received text to the data display.
+    void append(std::string text);
+    /// Runs a step on the UI thread: a log line, a control change, or a state change together with
+    /// the control changes that must be one unit with it.
+    void post(Step step);
+
+    /// On the UI thread: runs what is queued, for at most `budget`; asks for another drain when
+    /// work is left, so input and painting are never starved.
+    void drain(Console& console, std::chrono::milliseconds budget = std::chrono::milliseconds(8));
+
+    /// The window is gone: everything queued or posted from now on is dropped, and waiting workers
+    /// go on at once.
+    void close();
+
+private:
+    using Item = std::variant<std::string, Step>;
+    void push(Item item);
+
+    std::function<void()> wake_;
+    const std::size_t capacity_;
+    std::mutex lock_;
+    std::condition_variable notFull_;
+    std::deque<Item> items_;
+    bool wakePending_ = false;
+    bool closed_ = false;
+};
+
+} // namespace net

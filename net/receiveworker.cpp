@@ -1,0 +1,76 @@
+#include "net/receiveworker.h"
+
+#include "net/receivedtext.h"
+#include "net/workerthread.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace net {
+
+namespace {
+
+constexpr int kReceiveSize = 2048;
+
+/// The end of a TCP client connection, by the server closing it or by a failed receive.
+void endConnection(const std::shared_ptr<Engine>& engine, std::string line)
+{
+    engine->output->post([engine, line = std::move(line)](Console& console) {
+        console.logLine(line);
+        console.setTransmitEnabled(false);
+        console.setBindCaption("Connect");
+        engine->state.lowerConnectionCount();
+    });
+}
+
+} // namespace
+
+void ReceiveWorker(std::shared_ptr<Engine> engine, std::uint64_t generation, std::string peer)
+{
+    SocketApi& sockets = *engine->sockets;
+    const ControlSnapshot& controls = engine->controls;
+    const auto current = [&] { return engine->state.isCurrentReceiver(generation); };
+    char buffer[kReceiveSize];
+
+    if (controls.isUdp())
+        engine->output->post([](Console& console) { console.logLine("Listening for incoming UDP data..."); });
+
+    while (controls.isUdp() && current()) {
+        SocketAddress from;
+        const int n = sockets.recvfrom(engine->state.mainSocket(), buffer, kReceiveSize, 0, &from);
+        if (n == SOCKET_ERROR) {
+            const int code = sockets.lastError();
+            engine->output->post([code](Console& console) {
+                console.logLine("Recv Error Winsock Error:" + std::to_string(code));
+            });
+            // One oversized datagram must not silence the port for good.
+            if (code == EMSGSIZE)
+                continue;
+            return;
+        }
+        // A datagram shows up to its first NUL; an empty one still runs the display's trim.
+        engine->output->append(textUpToNul(buffer, n));
+    }
+
+    while (controls.isTcpClient() && current()) {
+        const int n = sockets.recv(engine->state.mainSocket(), buffer, kReceiveSize, 0);
+        if (n > 0) {
+            std::replace(buffer, buffer + n, '\0', ' ');
+            engine->output->append(std::string(buffer, n));
+        } else if (n == 0) {
+            endConnection(engine, "Disconnect from: " + peer);
+            return;
+        } else {
+            endConnection(engine, "Socket Error Winsock Error:" + std::to_string(sockets.lastError()));
+            return;
+        }
+    }
+}
+
+void startReceiveWorker(const std::shared_ptr<Engine>& engine, std::string peer)
+{
+    const std::uint64_t generation = engine->state.startReceiver();
+    startWorker("receive", [engine, generation, peer = std::move(peer)] { ReceiveWorker(engine, generation, peer); });
+}
+
+} // namespace net

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+/// The data display's text, held in memory, with its lines counted as the view shows them (a
+/// wrapped line counts once per piece). Appends and trims work here; the view is brought up to
+/// date from the edits this records, so a flood never replays each append on the widget.
+class DisplayModel final {
+public:
+    /// The offsets at which the shown lines of one paragraph start (at least one: 0).
+    using Wrap = std::function<std::vector<int>(const std::string& paragraph)>;
+
+    /// A change to the view's text, in the view's positions (where every line break is one
+    /// character).
+    struct Edit {
+        int position;
+        int removed;
+        std::string inserted;
+    };
+
+    static constexpr int kTrimThreshold = 250;
+    static constexpr int kTrimDeletions = 19;
+    /// The display's safety ceiling: past it the oldest lines go, so many-line floods cannot
+    /// exhaust memory.
+    static constexpr int kCeiling = 10000;
+
+    explicit DisplayModel(Wrap wrap);
+
+    /// Trims, then adds the text at the very end: data without a line break continues the last
+    /// line. CR LF, a lone LF and a lone CR each break a line, also a CR LF split across appends.
+    void append(const std::string& text);
+    /// More than 250 lines: deletes the lines at 1, 2, ..., 19 in turn.
+    void trim();
+    void clear();
+
+    int lineCount() const { return lineCount_; }
+    /// The whole text, line breaks as received.
+    std::string text() const;
+
+    /// What the view must do to catch up since the last call: clear first when `cleared`, then
+    /// apply `edits` in order.
+    struct Pending {
+        bool cleared = false;
+        std::vector<Edit> edits;
+    };
+    Pending takePending();
+    bool hasPending() const { return pending_.cleared || !pending_.edits.empty(); }
+
+private:
+    struct Paragraph {
+        std::string text;
+        std::string lineBreak; // "", "\r", "\n" or "\r\n"; only the last paragraph has none
+        std::vector<int> lineStarts;
+    };
+
+    void deleteLine(int line);
+    void relayout(Paragraph& paragraph);
+    int shownLines(const Paragraph& paragraph) const;
+    void recordEdit(int position, int removed, std::string inserted);
+
+    Wrap wrap_;
+    std::deque<Paragraph> paragraphs_;
+    int lineCount_ = 0;
+    /// The view's text length: every paragraph's text plus one character per line break.
+    int widgetLength_ = 0;
+    Pending pending_;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QStringList>
+
+#include <string>
+
+class QPlainTextEdit;
+
+/// Adds a line after a memo's last line, even when the operator left the last line unfinished.
+/// A carriage return that ends the line stays part of its text without showing an extra line.
+void addMemoLine(QPlainTextEdit* memo, const std::string& line);
+
+/// A memo's lines, each with the carriage return it was added with.
+QStringList memoLines(const QPlainTextEdit* memo);

@@ -1,0 +1,401 @@
+#include "ui/tform1.h"
+
+#include "net/endpointsetup.h"
+#include "net/hostreport.h"
+#include "net/sendworkers.h"
+#include "ui/displaymodel.h"
+#include "ui/displayview.h"
+#include "ui/exceptiondisplay.h"
+#include "ui/latin1.h"
+#include "ui/linewrapper.h"
+#include "ui/memolines.h"
+#include "ui/radiogroup.h"
+#include "ui/taboutform.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// The display repaints at most about 60 times a second, however fast data arrives.
+constexpr int kDisplayFrameMs = 16;
+constexpr const char* kTagProperty = "tag";
+
+} // namespace
+
+TForm1::TForm1(Platform platform, QWidget* parent)
+    : QMainWindow(parent)
+    , platform_(std::move(platform))
+{
+    buildControls();
+
+    // Runs on whichever worker fills an empty queue: it only asks the UI thread to drain it.
+    auto output = std::make_shared<net::OutputQueue>([this] {
+        QMetaObject::invokeMethod(this, [this] { engine_->output->drain(*this); }, Qt::QueuedConnection);
+    });
+    engine_ = std::make_shared<net::Engine>(platform_.sockets, std::move(output));
+
+    DataRichEdit->ensurePolished();
+    display_ = std::make_unique<DisplayModel>(
+        [wrapper = LineWrapper(DataRichEdit)](const std::string& paragraph) {
+            return wrapper.lineStarts(fromLatin1(paragraph));
+        });
+    displayRefresh_ = new QTimer(this);
+    displayRefresh_->setSingleShot(true);
+    displayRefresh_->setInterval(kDisplayFrameMs);
+    connect(displayRefresh_, &QTimer::timeout, this, &TForm1::refreshDisplay);
+
+    keepSnapshotCurrent();
+    connectHandlers();
+    guarded([this] { CreateSockets(); });
+}
+
+TForm1::~TForm1()
+{
+    // Workers may outlive the window: from now on what they send is dropped.
+    engine_->output->close();
+}
+
+void TForm1::keepSnapshotCurrent()
+{
+    net::ControlSnapshot& controls = engine_->controls;
+    controls.protocolIndex = ProtocolRadioGroup->itemIndex();
+    controls.archIndex = ArchRadioGroup->itemIndex();
+    controls.ipStatusChecked = IPStatusCheckBox->isChecked();
+    controls.sendReturnChecked = SendReturnCheckBox->isChecked();
+    controls.broadcastChecked = BroadcastCheckBox->isChecked();
+    controls.portNumber2Tag = portNumber2Tag();
+    controls.setTransmitText(toLatin1(TransmitEdit->text()));
+    controls.setPortNumber2Text(toLatin1(PortNumberEdit2->text()));
+    controls.setTransmitAddressText(toLatin1(TransmitIPAddressComboBox->currentText()));
+
+    connect(IPStatusCheckBox, &QCheckBox::toggled, this, [&controls](bool on) { controls.ipStatusChecked = on; });
+    connect(SendReturnCheckBox, &QCheckBox::toggled, this, [&controls](bool on) { controls.sendReturnChecked = on; });
+    connect(BroadcastCheckBox, &QCheckBox::toggled, this, [&controls](bool on) { controls.broadcastChecked = on; });
+    connect(TransmitEdit, &QLineEdit::textChanged, this,
+        [&controls](const QString& text) { controls.setTransmitText(toLatin1(text)); });
+    connect(PortNumberEdit2, &QLineEdit::textChanged, this,
+        [&controls](const QString& text) { controls.setPortNumber2Text(toLatin1(text)); });
+    connect(TransmitIPAddressComboBox, &QComboBox::currentTextChanged, this,
+        [&controls](const QString& text) { controls.setTransmitAddressText(toLatin1(text)); });
+}
+
+void TForm1::connectHandlers()
+{
+    connect(ProtocolRadioGroup, &TRadioGroup::itemIndexChanged, this, [this](int index) {
+        engine_->controls.protocolIndex = index;
+        guarded([this] { ChangeArch(); });
+    });
+    connect(ArchRadioGroup, &TRadioGroup::itemIndexChanged, this, [this](int index) {
+        engine_->controls.archIndex = index;
+        guarded([this] { ChangeMode(); });
+    });
+    connect(BindButton, &QPushButton::clicked, this, [this] { guarded([this] { Bind(); }); });
+    connect(TransmitButton, &QPushButton::clicked, this, [this] { guarded([this] { SendData(); }); });
+    connect(BroadcastCheckBox, &QCheckBox::clicked, this, [this] { guarded([this] { BroadcastCheckBoxClick(); }); });
+    connect(ClearButton, &QPushButton::clicked, this, [this] { guarded([this] { ClearScreen(); }); });
+    connect(Exit1, &QAction::triggered, this, [this] { guarded([this] { CloseProgram(); }); });
+    connect(About1, &QAction::triggered, this, [this] { guarded([this] { OpenAbout(); }); });
+    connect(TransmitIPAddressComboBox, &QComboBox::activated, this, [this] { guarded([this] { ChangeInfo(); }); });
+    TransmitIPAddressComboBox->installEventFilter(this);
+    TransmitIPAddressComboBox->lineEdit()->installEventFilter(this);
+}
+
+void TForm1::guarded(const std::function<void()>& handler)
+{
+    runGuarded(this, handler);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool comboBox = watched == TransmitIPAddressComboBox || watched == TransmitIPAddressComboBox->lineEdit();
+    if (!comboBox || event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // Focus keys move on to the next control before the box sees them.
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+        return false;
+    if (CheckData(key->key()) == 1)
+        return true;
+    return !key->text().isEmpty() && ChangeData(key->text().at(0).unicode()) == 0;
+}
+
+// ---- Handlers
+
+void TForm1::CreateSockets()
+{
+    const std::unique_ptr<net::RegistryReader> registry = platform_.registry();
+    net::createSockets(*engine_, *this, *registry);
+}
+
+void TForm1::Bind()
+{
+    net::Bind(engine_, *this);
+}
+
+void TForm1::BroadcastCheckBoxClick()
+{
+    net::BroadcastCheckBoxClick(*engine_, *this, BroadcastCheckBox->isChecked());
+}
+
+void TForm1::SendData()
+{
+    net::SendData(engine_);
+}
+
+void TForm1::CloseProgram()
+{
+    close();
+}
+
+void TForm1::ChangeArch()
+{
+    net::closeEndpointIfPositive(*engine_, *this);
+
+    TransmitButton->setVisible(false);
+    TransmitIPAddressComboBox->setEnabled(false);
+    PortNumberEdit2->setReadOnly(true);
+    BindLabel->setVisible(true);
+    ConnectIPAddressLabel->setVisible(false);
+    ConnectIPAddressEdit->setVisible(false);
+    ConnectLabel->setVisible(false);
+    BindButton->setText(QStringLiteral("Bind"));
+    BroadcastCheckBox->setEnabled(false);
+    TransmitIPAddressComboBox->clear();
+    TransmitIPAddressComboBox->setEditText(QString());
+    PortNumberEdit2->clear();
+    IPStatusCheckBox->setVisible(false);
+
+    if (ProtocolRadioGroup->itemIndex() == 0) {
+        TransmitIPAddressComboBox->setEnabled(true);
+        ArchRadioGroup->setEnabled(false);
+        BroadcastCheckBox->setEnabled(true);
+        PortNumber2->setText(QStringLiteral("Port Number"));
+        PortNumberEdit2->setEnabled(true);
+        PortNumberEdit2->setReadOnly(false);
+    } else if (ArchRadioGroup->itemIndex() == 1) {
+        ArchRadioGroup->setEnabled(true);
+        PortNumber2->setText(QStringLiteral("Winsock ID"));
+        PortNumberEdit2->setEnabled(false);
+        IPStatusCheckBox->setVisible(true);
+    } else {
+        PortNumberEdit2->setEnabled(true);
+        ArchRadioGroup->setEnabled(true);
+        BindLabel->setVisible(false);
+        BindButton->setText(QStringLiteral("Connect"));
+        ConnectIPAddressLabel->setVisible(true);
+        ConnectIPAddressEdit->setVisible(true);
+        ConnectLabel->setVisible(true);
+    }
+}
+
+void TForm1::ChangeMode()
+{
+    net::closeEndpointIfPositive(*engine_, *this);
+
+    const bool client = ArchRadioGroup->itemIndex() == 0;
+    BindLabel->setVisible(!client);
+    BindButton->setText(client ? QStringLiteral("Connect") : QStringLiteral("Bind"));
+    ConnectIPAddressLabel->setVisible(client);
+    ConnectIPAddressEdit->setVisible(client);
+    ConnectLabel->setVisible(client);
+    PortNumber2->setText(client ? QStringLiteral("Port Number") : QStringLiteral("Winsock ID"));
+    PortNumberEdit2->setEnabled(client);
+    IPStatusCheckBox->setVisible(!client);
+}
+
+int TForm1::ChangeData(int key)
+{
+    return ProtocolRadioGroup->itemIndex() == 1 ? 0 : key;
+}
+
+int TForm1::CheckData(int key)
+{
+    return ProtocolRadioGroup->itemIndex() == 1 ? 1 : key;
+}
+
+void TForm1::ChangeInfo()
+{
+    const auto choice = engine_->state.slotForListIndex(TransmitIPAddressComboBox->currentIndex());
+    // The design-time entry, or one left from an earlier run, maps to no client.
+    if (!choice)
+        return;
+    setPortNumber2Text(std::to_string(static_cast<std::int32_t>(choice->socket)));
+    setPortNumber2Tag(choice->slot);
+}
+
+void TForm1::OpenAbout()
+{
+    AboutForm->exec();
+}
+
+void TForm1::ClearScreen()
+{
+    display_->clear();
+    displayChanged();
+}
+
+// ---- The data display
+
+void TForm1::TrimDisplay()
+{
+    display_->trim();
+    displayChanged();
+}
+
+void TForm1::appendToDisplay(const std::string& text)
+{
+    display_->append(text);
+    displayChanged();
+}
+
+void TForm1::displayChanged()
+{
+    if (display_->hasPending() && !displayRefresh_->isActive())
+        displayRefresh_->start();
+}
+
+void TForm1::refreshDisplay()
+{
+    displayRefresh_->stop();
+    applyPending(DataRichEdit, display_->takePending());
+}
+
+std::string TForm1::displayText() const
+{
+    return display_->text();
+}
+
+int TForm1::displayLineCount() const
+{
+    return display_->lineCount();
+}
+
+// ---- net::Console
+
+void TForm1::logLine(const std::string& line)
+{
+    addMemoLine(WinsockMemo, line);
+}
+
+void TForm1::addPcLine(const std::string& line)
+{
+    addMemoLine(PCMemo, line);
+}
+
+int TForm1::protocolIndex() const
+{
+    return ProtocolRadioGroup->itemIndex();
+}
+
+int TForm1::archIndex() const
+{
+    return ArchRadioGroup->itemIndex();
+}
+
+std::string TForm1::bindCaption() const
+{
+    return toLatin1(BindButton->text());
+}
+
+std::string TForm1::portText() const
+{
+    return toLatin1(PortNumberEdit->text());
+}
+
+std::string TForm1::connectAddressText() const
+{
+    return toLatin1(ConnectIPAddressEdit->text());
+}
+
+int TForm1::transmitAddressCount() const
+{
+    return TransmitIPAddressComboBox->count();
+}
+
+int TForm1::portNumber2Tag() const
+{
+    return PortNumberEdit2->property(kTagProperty).toInt();
+}
+
+void TForm1::setPortNumber2Tag(int tag)
+{
+    PortNumberEdit2->setProperty(kTagProperty, tag);
+    engine_->controls.portNumber2Tag = tag;
+}
+
+void TForm1::setBindCaption(const std::string& caption)
+{
+    BindButton->setText(fromLatin1(caption));
+}
+
+void TForm1::setTransmitVisible(bool visible)
+{
+    TransmitButton->setVisible(visible);
+}
+
+void TForm1::setTransmitEnabled(bool enabled)
+{
+    TransmitButton->setEnabled(enabled);
+}
+
+void TForm1::setTransmitAddressEnabled(bool enabled)
+{
+    TransmitIPAddressComboBox->setEnabled(enabled);
+}
+
+void TForm1::setTransmitAddressText(const std::string& text)
+{
+    TransmitIPAddressComboBox->setEditText(fromLatin1(text));
+}
+
+void TForm1::addTransmitAddress(const std::string& address)
+{
+    // Qt would select a first item and show it; the list changes, what the box shows does not.
+    const QString shown = TransmitIPAddressComboBox->currentText();
+    const bool wasEmpty = TransmitIPAddressComboBox->count() == 0;
+    TransmitIPAddressComboBox->addItem(fromLatin1(address));
+    if (wasEmpty)
+        TransmitIPAddressComboBox->setCurrentIndex(-1);
+    TransmitIPAddressComboBox->setEditText(shown);
+}
+
+void TForm1::deleteTransmitAddress(int position)
+{
+    if (position < 0 || position >= TransmitIPAddressComboBox->count())
+        return;
+    // Qt would show a neighbouring entry in place of a deleted current one.
+    const QString shown = TransmitIPAddressComboBox->currentText();
+    TransmitIPAddressComboBox->removeItem(position);
+    TransmitIPAddressComboBox->setEditText(shown);
+}
+
+void TForm1::setPortNumber2Text(const std::string& text)
+{
+    PortNumberEdit2->setText(fromLatin1(text));
+}
+
+void TForm1::setHostName(const std::string& name)
+{
+    HostNameEdit->setText(fromLatin1(name));
+}
+
+void TForm1::setTransmitText(const std::string& text)
+{
+    TransmitEdit->setText(fromLatin1(text));
+}
+
+void TForm1::addHostAddress(const std::string& address)
+{
+    IPAddressListBox->addItem(fromLatin1(address));
+}
