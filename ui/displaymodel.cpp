@@ -1,6 +1,5 @@
 #include "ui/displaymodel.h"
 
-#include <iterator>
 #include <utility>
 
 DisplayModel::DisplayModel(Wrap wrap)
@@ -92,19 +91,20 @@ void DisplayModel::trim()
 
 void DisplayModel::deleteLine(int line)
 {
-    auto paragraph = paragraphs_.begin();
+    // Indexes, not iterators: erasing from the middle of a deque moves its elements.
+    std::size_t index = 0;
     int widgetStart = 0;
     int first = 0;
-    while (first + shownLines(*paragraph) <= line) {
-        first += shownLines(*paragraph);
-        widgetStart += static_cast<int>(paragraph->text.size()) + 1;
-        ++paragraph;
+    while (first + shownLines(paragraphs_[index]) <= line) {
+        first += shownLines(paragraphs_[index]);
+        widgetStart += static_cast<int>(paragraphs_[index].text.size()) + 1;
+        ++index;
     }
+    Paragraph* paragraph = &paragraphs_[index];
     const std::size_t piece = static_cast<std::size_t>(line - first);
     const int start = paragraph->lineStarts[piece];
     const bool lastPiece = piece + 1 == paragraph->lineStarts.size();
-    const auto next = std::next(paragraph);
-    const bool joinsNext = lastPiece && next != paragraphs_.end();
+    const bool joinsNext = lastPiece && index + 1 < paragraphs_.size();
 
     int shownBefore = shownLines(*paragraph);
     int removed = 0;
@@ -117,17 +117,35 @@ void DisplayModel::deleteLine(int line)
     } else {
         // The line goes with the break that ends it: what is left of its paragraph runs on into
         // the next one.
+        Paragraph& next = paragraphs_[index + 1];
         removed = static_cast<int>(paragraph->text.size()) - start + 1;
-        shownBefore += shownLines(*next);
+        shownBefore += shownLines(next);
         paragraph->text.resize(static_cast<std::size_t>(start));
-        paragraph->text += next->text;
-        paragraph->lineBreak = next->lineBreak;
-        paragraphs_.erase(next);
+        paragraph->text += next.text;
+        paragraph->lineBreak = next.lineBreak;
+        paragraphs_.erase(paragraphs_.begin() + static_cast<std::ptrdiff_t>(index) + 1);
+        paragraph = &paragraphs_[index];
     }
     relayout(*paragraph);
     lineCount_ += shownLines(*paragraph) - shownBefore;
     widgetLength_ -= removed;
     recordEdit(widgetStart + start, removed, std::string());
+    if (joinsNext)
+        joinCarriageReturnWithLineFeed(index, widgetStart);
+}
+
+void DisplayModel::joinCarriageReturnWithLineFeed(std::size_t index, int widgetStart)
+{
+    // A lone CR and a lone LF that a deletion brought together are one CR LF break, as the text
+    // now reads: the empty line between them is gone.
+    if (index == 0 || paragraphs_[index - 1].lineBreak != "\r" || !paragraphs_[index].text.empty()
+        || paragraphs_[index].lineBreak != "\n")
+        return;
+    paragraphs_[index - 1].lineBreak = "\r\n";
+    paragraphs_.erase(paragraphs_.begin() + static_cast<std::ptrdiff_t>(index));
+    --lineCount_;
+    --widgetLength_;
+    recordEdit(widgetStart, 1, std::string());
 }
 
 void DisplayModel::clear()

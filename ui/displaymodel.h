@@ -57,6 +57,7 @@ private:
     };
 
     void deleteLine(int line);
+    void joinCarriageReturnWithLineFeed(std::size_t index, int widgetStart);
     void relayout(Paragraph& paragraph);
     int shownLines(const Paragraph& paragraph) const;
     void recordEdit(int position, int removed, std::string inserted);

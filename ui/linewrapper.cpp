@@ -1,13 +1,17 @@
 #include "ui/linewrapper.h"
 
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QTextLayout>
 
 LineWrapper::LineWrapper(const QPlainTextEdit* view)
-    : font_(view->document()->defaultFont())
+    : font_(view->font())
     , option_(view->document()->defaultTextOption())
-    , width_(view->viewport()->width() - 2 * view->document()->documentMargin())
+    // The view's own width may not be laid out yet: with its scroll bar always shown, the text
+    // gets what the frame and the scroll bar leave.
+    , width_(view->width() - 2 * view->frameWidth() - view->verticalScrollBar()->sizeHint().width()
+          - 2 * view->document()->documentMargin())
 {
     // The view lays each block out with the document's option and the editor's wrap mode.
     option_.setWrapMode(view->wordWrapMode());

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "net/registryhive.h"
+#include "tests/support/faultysocketapi.h"
+#include "ui/taboutform.h"
+#include "ui/tform1.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+/// The real main window and About box on the offscreen platform, over the real socket library
+/// (with its fault switches) and an in-memory registry.
+class TestWindow final {
+public:
+    /// `prepare` runs before the window is created, so start-up faults can be switched on.
+    explicit TestWindow(net::RegistryHive hive = net::RegistryHive(),
+        const std::function<void(FaultySocketApi&)>& prepare = {});
+    ~TestWindow();
+    TestWindow(const TestWindow&) = delete;
+    TestWindow& operator=(const TestWindow&) = delete;
+
+    TForm1& window() { return *window_; }
+    TForm1* operator->() { return window_.get(); }
+    FaultySocketApi& sockets() { return *sockets_; }
+    net::EndpointState& state() { return window_->engine().state; }
+
+    QStringList log() const;
+    /// Waits until the log holds `line` (the whole line), processing events meanwhile.
+    bool waitForLog(const QString& line, int timeoutMs = 5000) const;
+    /// Waits until the display's text is `text`.
+    bool waitForDisplay(const std::string& text, int timeoutMs = 5000) const;
+
+    /// The controls put into a mode by the operator's own clicks.
+    void chooseProtocol(int index);
+    void chooseArchitecture(int index);
+    void setPort(std::uint16_t port);
+    void pressBind();
+    void pressTransmit();
+
+private:
+    std::shared_ptr<FaultySocketApi> sockets_;
+    std::unique_ptr<TForm1> window_;
+    std::unique_ptr<TAboutForm> about_;
+};
+
+/// Waits, processing events, until `condition` holds.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
