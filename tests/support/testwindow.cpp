@@ -5,6 +5,7 @@
 #include "ui/radiogroup.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,6 +15,8 @@
 TestWindow::TestWindow(net::RegistryHive hive, const std::function<void(FaultySocketApi&)>& prepare)
     : sockets_(std::make_shared<FaultySocketApi>())
 {
+    // As start-up does: the title every message box is captioned with.
+    QApplication::setApplicationName(QStringLiteral("Ondara"));
     if (prepare)
         prepare(*sockets_);
     Platform platform{sockets_, [hive] { return std::make_unique<net::HiveReader>(hive); }};
