@@ -1,5 +1,6 @@
 #include "ui/displaymodel.h"
 
+#include <algorithm>
 #include <utility>
 
 DisplayModel::DisplayModel(Wrap wrap)
@@ -17,9 +18,48 @@ int DisplayModel::shownLines(const Paragraph& paragraph) const
     return static_cast<int>(paragraph.lineStarts.size());
 }
 
-void DisplayModel::relayout(Paragraph& paragraph)
+namespace {
+
+/// The starts up to and including the line before the last, where laying out again begins when
+/// text is added at the end: that line's end may move with what now follows it.
+std::vector<int> startsBeforeLastLine(const std::vector<int>& starts)
 {
-    paragraph.lineStarts = wrap_(paragraph.text);
+    return std::vector<int>(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(std::max<std::size_t>(starts.size() - 1, 1)));
+}
+
+// How many of the old lines after the change a first, short layout covers.
+constexpr std::size_t kSyncWindow = 4;
+
+} // namespace
+
+std::vector<int> DisplayModel::rewrap(const std::string& text, std::vector<int> head, const std::vector<int>& tail) const
+{
+    const int from = head.back();
+    head.pop_back();
+    std::size_t windowEnd = tail.size() > kSyncWindow ? static_cast<std::size_t>(tail[kSyncWindow]) : text.size();
+    for (;;) {
+        const std::vector<int> window = wrap_(text.substr(static_cast<std::size_t>(from), windowEnd - static_cast<std::size_t>(from)));
+        // The window's last line may be cut short by the window's end: it cannot meet a start.
+        const std::size_t trusted = windowEnd == text.size() ? window.size() : window.size() - 1;
+        auto old = tail.begin();
+        for (std::size_t line = 1; line < trusted; ++line) {
+            const int start = from + window[line];
+            while (old != tail.end() && *old < start)
+                ++old;
+            if (old != tail.end() && *old == start) {
+                for (std::size_t kept = 0; kept < line; ++kept)
+                    head.push_back(from + window[kept]);
+                head.insert(head.end(), old, tail.end());
+                return head;
+            }
+        }
+        if (windowEnd == text.size()) {
+            for (const int start : window)
+                head.push_back(from + start);
+            return head;
+        }
+        windowEnd = text.size();
+    }
 }
 
 void DisplayModel::recordEdit(int position, int removed, std::string inserted)
@@ -55,23 +95,21 @@ void DisplayModel::append(const std::string& text)
     while (at < text.size()) {
         const std::size_t breakAt = text.find_first_of("\r\n", at);
         Paragraph& last = paragraphs_.back();
-        if (breakAt == std::string::npos) {
-            last.text.append(text, at);
-            inserted.append(text, at);
+        const std::size_t end = breakAt == std::string::npos ? text.size() : breakAt;
+        last.text.append(text, at, end - at);
+        inserted.append(text, at, end - at);
+        // Text added to the end of a line moves at most that line's last break.
+        last.lineStarts = rewrap(last.text, startsBeforeLastLine(last.lineStarts), {});
+        if (breakAt == std::string::npos)
             break;
-        }
-        last.text.append(text, at, breakAt - at);
-        inserted.append(text, at, breakAt - at);
         inserted += '\n';
         const bool crlf = text[breakAt] == '\r' && breakAt + 1 < text.size() && text[breakAt + 1] == '\n';
         last.lineBreak = crlf ? "\r\n" : std::string(1, text[breakAt]);
-        relayout(last);
         paragraphs_.push_back(Paragraph{{}, {}, {0}});
         lineCount_ += static_cast<int>(last.lineStarts.size()) - before;
         before = 0;
         at = breakAt + last.lineBreak.size();
     }
-    relayout(paragraphs_.back());
     lineCount_ += shownLines(paragraphs_.back()) - before;
     widgetLength_ += static_cast<int>(inserted.size());
     recordEdit(insertAt, 0, std::move(inserted));
@@ -107,10 +145,13 @@ void DisplayModel::deleteLine(int line)
     const bool joinsNext = lastPiece && index + 1 < paragraphs_.size();
 
     int shownBefore = shownLines(*paragraph);
+    std::vector<int> tail;
     int removed = 0;
     if (!lastPiece) {
         removed = paragraph->lineStarts[piece + 1] - start;
         paragraph->text.erase(static_cast<std::size_t>(start), static_cast<std::size_t>(removed));
+        for (std::size_t later = piece + 1; later < paragraph->lineStarts.size(); ++later)
+            tail.push_back(paragraph->lineStarts[later] - removed);
     } else if (!joinsNext) {
         removed = static_cast<int>(paragraph->text.size()) - start;
         paragraph->text.resize(static_cast<std::size_t>(start));
@@ -123,10 +164,15 @@ void DisplayModel::deleteLine(int line)
         paragraph->text.resize(static_cast<std::size_t>(start));
         paragraph->text += next.text;
         paragraph->lineBreak = next.lineBreak;
+        for (const int nextStart : next.lineStarts)
+            tail.push_back(start + nextStart);
         paragraphs_.erase(paragraphs_.begin() + static_cast<std::ptrdiff_t>(index) + 1);
         paragraph = &paragraphs_[index];
     }
-    relayout(*paragraph);
+    // A shorter line can let an earlier one take in more (a lone hyphen line that now fits with the
+    // word after it), so the paragraph is laid out again from its start up to where it meets its
+    // old lines; the change is always near the display's top or its end.
+    paragraph->lineStarts = start == 0 && !tail.empty() && tail.front() == 0 ? tail : rewrap(paragraph->text, {0}, tail);
     lineCount_ += shownLines(*paragraph) - shownBefore;
     widgetLength_ -= removed;
     recordEdit(widgetStart + start, removed, std::string());

@@ -58,7 +58,11 @@ private:
 
     void deleteLine(int line);
     void joinCarriageReturnWithLineFeed(std::size_t index, int widgetStart);
-    void relayout(Paragraph& paragraph);
+    /// Re-wraps a paragraph whose text changed after the line that starts at head.back():
+    /// `head` holds the starts that stay, `tail` the old starts after the change, in their new
+    /// positions. Wrapping from a line start depends only on the text from there, so once a new
+    /// start meets an old one the old lines stand, and only the lines before it are laid out again.
+    std::vector<int> rewrap(const std::string& text, std::vector<int> head, const std::vector<int>& tail) const;
     int shownLines(const Paragraph& paragraph) const;
     void recordEdit(int position, int removed, std::string inserted);
 

@@ -39,7 +39,7 @@ public:
     explicit TForm1(Platform platform, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    net::Engine& engine() { return *engine_; }
+    const std::shared_ptr<net::Engine>& engine() const { return engine_; }
 
     // Controls, named as in the window's design.
     TRadioGroup* ProtocolRadioGroup;

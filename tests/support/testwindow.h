@@ -25,7 +25,7 @@ public:
     TForm1& window() { return *window_; }
     TForm1* operator->() { return window_.get(); }
     FaultySocketApi& sockets() { return *sockets_; }
-    net::EndpointState& state() { return window_->engine().state; }
+    net::EndpointState& state() { return window_->engine()->state; }
 
     QStringList log() const;
     /// Waits until the log holds `line` (the whole line), processing events meanwhile.

@@ -154,7 +154,7 @@ private slots:
         DisplayOracle oracle(window->DataRichEdit);
         std::mt19937 random(20261211);
         const std::vector<std::string> pieces = {"ab", "cdefgh", " ", "  ", "\t", "\xe9\xff", "-", ".,", "\r\n", "\n",
-            std::string(90, 'w')};
+            std::string(90, 'w'), "(", "\"", "!?", "/"};
         for (int append = 0; append < 3000; ++append) {
             // A CR ends an append now and then, and the next one starts with its LF: the view's
             // own rules know no lone CR.

@@ -1,0 +1,176 @@
+#include "net/outputqueue.h"
+
+#include <QTest>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+/// Records what reaches the window; only lines and appends matter here.
+class RecordingConsole final : public net::Console {
+public:
+    void logLine(const std::string& line) override { lines.push_back(line); }
+    void addPcLine(const std::string&) override {}
+    void appendToDisplay(const std::string& text) override { appends.push_back(text); }
+    int protocolIndex() const override { return 0; }
+    int archIndex() const override { return 1; }
+    std::string bindCaption() const override { return {}; }
+    std::string portText() const override { return {}; }
+    std::string connectAddressText() const override { return {}; }
+    int transmitAddressCount() const override { return 0; }
+    int portNumber2Tag() const override { return 0; }
+    void setBindCaption(const std::string&) override {}
+    void setTransmitVisible(bool) override {}
+    void setTransmitEnabled(bool) override {}
+    void setTransmitAddressEnabled(bool) override {}
+    void setTransmitAddressText(const std::string&) override {}
+    void addTransmitAddress(const std::string&) override {}
+    void deleteTransmitAddress(int) override {}
+    void setPortNumber2Text(const std::string&) override {}
+    void setHostName(const std::string&) override {}
+    void setTransmitText(const std::string&) override {}
+    void addHostAddress(const std::string&) override {}
+
+    std::vector<std::string> lines;
+    std::vector<std::string> appends;
+};
+
+/// Plays the UI thread: drains whenever the queue asks for it.
+class Drainer {
+public:
+    std::function<void()> wake()
+    {
+        return [this] {
+            {
+                std::lock_guard guard(lock_);
+                ++wakes_;
+                ++outstanding_;
+                maxOutstanding_ = std::max(maxOutstanding_, outstanding_);
+            }
+            woken_.notify_one();
+        };
+    }
+
+    /// Drains until `done` holds.
+    void run(net::OutputQueue& queue, net::Console& console, const std::function<bool()>& done)
+    {
+        while (!done()) {
+            std::unique_lock guard(lock_);
+            woken_.wait_for(guard, std::chrono::milliseconds(20), [this] { return wakes_ > 0; });
+            wakes_ = 0;
+            outstanding_ = 0;
+            guard.unlock();
+            queue.drain(console);
+        }
+    }
+
+    int maxOutstanding() const { return maxOutstanding_; }
+
+private:
+    std::mutex lock_;
+    std::condition_variable woken_;
+    int wakes_ = 0;
+    int outstanding_ = 0;
+    int maxOutstanding_ = 0;
+};
+
+} // namespace
+
+class OutputQueueTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void keepsEachWorkersOrderAndEachLineWhole()
+    {
+        constexpr int kThreads = 8;
+        constexpr int kLines = 2000;
+        Drainer drainer;
+        net::OutputQueue queue(drainer.wake(), 64);
+        RecordingConsole console;
+        std::atomic<int> finished{0};
+        std::vector<std::thread> workers;
+        for (int worker = 0; worker < kThreads; ++worker) {
+            workers.emplace_back([&, worker] {
+                for (int line = 0; line < kLines; ++line) {
+                    const std::string text = std::to_string(worker) + ":" + std::to_string(line) + std::string(40, 'x');
+                    if (line % 2 == 0)
+                        queue.post([text](net::Console& c) { c.logLine(text); });
+                    else
+                        queue.append(text);
+                }
+                ++finished;
+            });
+        }
+        drainer.run(queue, console, [&] {
+            return finished == kThreads && console.lines.size() + console.appends.size() == std::size_t(kThreads * kLines);
+        });
+        for (std::thread& worker : workers)
+            worker.join();
+
+        // Lines and appends each keep every worker's order; check both.
+        for (const auto* outputs : {&console.lines, &console.appends}) {
+            std::vector<int> expected(kThreads, -1);
+            for (const std::string& text : *outputs) {
+                const auto colon = text.find(':');
+                const int worker = std::stoi(text.substr(0, colon));
+                const int line = std::stoi(text.substr(colon + 1));
+                QVERIFY(line > expected[worker]);
+                expected[worker] = line;
+                QCOMPARE(text.size(), text.substr(0, colon + 1).size() + std::to_string(line).size() + 40);
+            }
+        }
+        // Never more than one request to drain outstanding, however many workers post.
+        QCOMPARE(drainer.maxOutstanding(), 1);
+    }
+
+    void fullBacklogMakesWorkersWait()
+    {
+        std::atomic<int> wakes{0};
+        net::OutputQueue queue([&] { ++wakes; }, 4);
+        std::atomic<int> posted{0};
+        std::thread worker([&] {
+            for (int item = 0; item < 10; ++item) {
+                queue.append("x");
+                ++posted;
+            }
+        });
+        QTRY_COMPARE(posted.load(), 4);
+        QTest::qWait(50);
+        QCOMPARE(posted.load(), 4);
+        RecordingConsole console;
+        QTRY_VERIFY_WITH_TIMEOUT((queue.drain(console), posted.load() == 10), 5000);
+        worker.join();
+        queue.drain(console);
+        QCOMPARE(console.appends.size(), std::size_t(10));
+    }
+
+    void nothingRunsOnceClosedAndWaitersGoOn()
+    {
+        net::OutputQueue queue([] {}, 2);
+        std::atomic<bool> ran{false};
+        queue.post([&](net::Console&) { ran = true; });
+        queue.append("a");
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            queue.append("waits for room");
+            queue.post([&](net::Console&) { ran = true; });
+            done = true;
+        });
+        QTest::qWait(20);
+        QVERIFY(!done);
+        queue.close();
+        QTRY_VERIFY(done.load());
+        worker.join();
+        RecordingConsole console;
+        queue.drain(console);
+        QVERIFY(!ran);
+        QVERIFY(console.appends.empty());
+    }
+};
+
+QTEST_APPLESS_MAIN(OutputQueueTest)
+#include "tst_outputqueue.moc"
