@@ -1,0 +1,236 @@
+#include "tests/support/messagebox.h"
+#include "tests/support/peers.h"
+#include "tests/support/testwindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <sys/socket.h>
+
+namespace {
+
+constexpr char kListening[] = "Listening for incoming UDP data...";
+
+/// A window bound in UDP mode on a free port, and the test's own UDP peer.
+struct BoundWindow {
+    BoundWindow()
+        : port(peers::freePort(SOCK_DGRAM))
+    {
+        window.setPort(port);
+        window.pressBind();
+        QVERIFY(window.waitForLog(kListening));
+    }
+
+    /// Points Transmit at the peer.
+    void aimAtPeer()
+    {
+        window->TransmitIPAddressComboBox->setEditText(QStringLiteral("127.0.0.1"));
+        window->PortNumberEdit2->setText(QString::number(peer.port()));
+    }
+
+    int broadcastOption()
+    {
+        const auto descriptor = window.sockets().real().descriptor(window.state().mainSocket());
+        int value = -1;
+        socklen_t length = sizeof value;
+        if (!descriptor || ::getsockopt(*descriptor, SOL_SOCKET, SO_BROADCAST, &value, &length) != 0)
+            return -1;
+        return value;
+    }
+
+    TestWindow window;
+    std::uint16_t port;
+    peers::UdpPeer peer;
+};
+
+} // namespace
+
+class UdpTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void bindListensOnce()
+    {
+        BoundWindow bound;
+        QCOMPARE(bound.window.log().count(kListening), 1);
+        QCOMPARE(bound.window->BindButton->text(), QStringLiteral("Bind"));
+        QVERIFY(bound.window->TransmitButton->isVisible());
+        QVERIFY(bound.window->TransmitButton->isEnabled());
+        QCOMPARE(bound.window.state().connectionCount(), 0);
+    }
+
+    void datagramsShown_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("datagrams");
+        QTest::addColumn<QByteArray>("shown");
+
+        QTest::newRow("cut at the first NUL") << QList<QByteArray>{QByteArray("ab\0cd", 5)} << QByteArray("ab");
+        QTest::newRow("two datagrams on one line") << QList<QByteArray>{"ab", "cd"} << QByteArray("abcd");
+        QTest::newRow("empty datagram changes nothing") << QList<QByteArray>{"x", "", "y"} << QByteArray("xy");
+        QTest::newRow("2048 bytes shown whole") << QList<QByteArray>{QByteArray(2048, 'z')} << QByteArray(2048, 'z');
+        QTest::newRow("bytes above 0x7F one character each")
+            << QList<QByteArray>{QByteArray("\xe9\xff\x80", 3)} << QByteArray("\xe9\xff\x80", 3);
+    }
+
+    void datagramsShown()
+    {
+        QFETCH(QList<QByteArray>, datagrams);
+        QFETCH(QByteArray, shown);
+        BoundWindow bound;
+        for (const QByteArray& datagram : datagrams)
+            bound.peer.sendTo(bound.port, datagram.toStdString());
+        QVERIFY(bound.window.waitForDisplay(shown.toStdString()));
+        QTest::qWait(50);
+        QCOMPARE(QByteArray::fromStdString(bound.window->displayText()), shown);
+    }
+
+    void oversizedDatagramIsReportedAndListeningGoesOn()
+    {
+        BoundWindow bound;
+        bound.peer.sendTo(bound.port, std::string(2049, 'o'));
+        bound.peer.sendTo(bound.port, "next");
+        QVERIFY(bound.window.waitForLog(QStringLiteral("Recv Error Winsock Error:%1").arg(EMSGSIZE)));
+        QVERIFY(bound.window.waitForDisplay("next"));
+    }
+
+    void secondBindOnTheSamePortFailsAndTheFirstKeepsReceiving()
+    {
+        BoundWindow bound;
+        const net::SOCKET first = bound.window.state().mainSocket();
+        bound.window.pressBind();
+        QVERIFY(bound.window.waitForLog(QStringLiteral("bind failed: 98")));
+        QCOMPARE(bound.window.state().mainSocket(), first);
+        bound.peer.sendTo(bound.port, "still here");
+        QVERIFY(bound.window.waitForDisplay("still here"));
+        QCOMPARE(bound.window.log().count(kListening), 1);
+    }
+
+    void portTextWithLeadingBlanksBinds()
+    {
+        TestWindow window;
+        const std::uint16_t port = peers::freePort(SOCK_DGRAM);
+        window->PortNumberEdit->setText(QStringLiteral("  %1").arg(port));
+        window.pressBind();
+        QVERIFY(window.waitForLog(kListening));
+        peers::UdpPeer().sendTo(port, "blank");
+        QVERIFY(window.waitForDisplay("blank"));
+    }
+
+    void rejectedPortTextShowsTheErrorAndLeavesTheEndpoint()
+    {
+        BoundWindow bound;
+        const net::SOCKET first = bound.window.state().mainSocket();
+        bound.window->PortNumberEdit->setText(QStringLiteral("%1 ").arg(bound.port));
+        const auto shown = answerMessageBox([&] { bound.window.pressBind(); });
+        QVERIFY(shown);
+        QCOMPARE(shown->text, QStringLiteral("'%1 ' is not a valid integer value").arg(bound.port));
+        QCOMPARE(shown->title, QStringLiteral("Ondara"));
+        QCOMPARE(bound.window.state().mainSocket(), first);
+        bound.peer.sendTo(bound.port, "after");
+        QVERIFY(bound.window.waitForDisplay("after"));
+    }
+
+    void transmitSendsTheTextsBytes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("sendEnter");
+        QTest::addColumn<QByteArray>("sent");
+
+        QTest::newRow("text alone") << "ab" << false << QByteArray("ab");
+        QTest::newRow("with Send Enter") << "ab" << true << QByteArray("ab\r");
+        QTest::newRow("empty text") << "" << false << QByteArray();
+        QTest::newRow("empty text with Send Enter") << "" << true << QByteArray("\r");
+        QTest::newRow("Latin-1 one byte each, others as ?") << QStringLiteral("\u00e9\u20ac") << false << QByteArray("\xe9?");
+        QTest::newRow("longer than 256 bytes, whole") << QString(1000, QLatin1Char('L')) << false << QByteArray(1000, 'L');
+    }
+
+    void transmitSendsTheTextsBytes()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, sendEnter);
+        QFETCH(QByteArray, sent);
+        BoundWindow bound;
+        bound.aimAtPeer();
+        bound.window->TransmitEdit->setText(text);
+        bound.window->SendReturnCheckBox->setChecked(sendEnter);
+        bound.window.pressTransmit();
+        const auto received = bound.peer.receive();
+        QVERIFY(received);
+        QCOMPARE(QByteArray::fromStdString(*received), sent);
+        QVERIFY(bound.window.waitForLog(QStringLiteral("Sent to 127.0.0.1\r")));
+    }
+
+    void invalidDestinationSendsNothing_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("line");
+
+        QTest::newRow("address not dotted") << "127.0.0.x" << "" << "Invalid IP address: 127.0.0.x\r";
+        QTest::newRow("address with three parts") << "127.0.1" << "" << "Invalid IP address: 127.0.1\r";
+        QTest::newRow("port not a number") << "127.0.0.1" << "9x" << "'9x' is not a valid integer value";
+    }
+
+    void invalidDestinationSendsNothing()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, port);
+        QFETCH(QString, line);
+        BoundWindow bound;
+        bound.aimAtPeer();
+        bound.window->TransmitIPAddressComboBox->setEditText(address);
+        if (!port.isEmpty())
+            bound.window->PortNumberEdit2->setText(port);
+        bound.window.pressTransmit();
+        QVERIFY(bound.window.waitForLog(line));
+        QVERIFY(!bound.peer.receive(200));
+    }
+
+    void quickTransmitPressesEachSendAndLog()
+    {
+        BoundWindow bound;
+        bound.aimAtPeer();
+        for (int press = 0; press < 5; ++press)
+            bound.window.pressTransmit();
+        for (int datagram = 0; datagram < 5; ++datagram)
+            QVERIFY(bound.peer.receive());
+        QVERIFY(waitUntil([&] { return bound.window.log().count(QStringLiteral("Sent to 127.0.0.1\r")) == 5; }));
+    }
+
+    void broadcastPermissionBelongsToTheSocketOfTheClick()
+    {
+        TestWindow window;
+        // No socket yet: the permission cannot be given.
+        QTest::mouseClick(window->BroadcastCheckBox, Qt::LeftButton);
+        QVERIFY(window->BroadcastCheckBox->isChecked());
+        QVERIFY(window.waitForLog(QStringLiteral("socket setting failed %1 ").arg(EBADF)));
+
+        BoundWindow bound;
+        QTest::mouseClick(bound.window->BroadcastCheckBox, Qt::LeftButton);
+        QCOMPARE(bound.broadcastOption(), 1);
+        // Unchecking does not take it away.
+        QTest::mouseClick(bound.window->BroadcastCheckBox, Qt::LeftButton);
+        QCOMPARE(bound.broadcastOption(), 1);
+    }
+
+    void socketBoundAfterTheClickLacksThePermission()
+    {
+        TestWindow window;
+        QTest::mouseClick(window->BroadcastCheckBox, Qt::LeftButton);
+        window.setPort(peers::freePort(SOCK_DGRAM));
+        window.pressBind();
+        QVERIFY(window.waitForLog(kListening));
+        const auto descriptor = window.sockets().real().descriptor(window.state().mainSocket());
+        QVERIFY(descriptor);
+        int value = -1;
+        socklen_t length = sizeof value;
+        QCOMPARE(::getsockopt(*descriptor, SOL_SOCKET, SO_BROADCAST, &value, &length), 0);
+        QCOMPARE(value, 0);
+    }
+};
+
+QTEST_MAIN(UdpTest)
+#include "tst_udp.moc"
