@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <stdexcept>
 #include <utility>
 
@@ -109,11 +110,12 @@ std::optional<std::string> UdpPeer::receive(int timeoutMs) const
     return buffer;
 }
 
-TcpClient::TcpClient(std::uint16_t port)
-    : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+TcpClient::TcpClient(std::uint16_t port, bool waitForConnect)
+    : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (waitForConnect ? 0 : SOCK_NONBLOCK), 0))
 {
     sockaddr_in address = loopback(port);
-    if (::connect(socket_.fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    if (::connect(socket_.fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        && (waitForConnect || errno != EINPROGRESS))
         throw std::runtime_error("connect");
 }
 
@@ -140,10 +142,10 @@ void TcpClient::reset()
     socket_.close();
 }
 
-TcpServer::TcpServer()
+TcpServer::TcpServer(int backlog)
     : socket_(boundSocket(SOCK_STREAM))
 {
-    ::listen(socket_.fd(), 64);
+    ::listen(socket_.fd(), backlog);
 }
 
 Socket TcpServer::accept(int timeoutMs) const

@@ -44,8 +44,9 @@ private:
 /// A TCP client connected to 127.0.0.1.
 class TcpClient {
 public:
-    /// Connects, or fails the construction with an exception.
-    explicit TcpClient(std::uint16_t port);
+    /// Connects, or fails the construction with an exception. Without waiting, the connection is
+    /// only begun (for filling a listener's queue).
+    explicit TcpClient(std::uint16_t port, bool waitForConnect = true);
     std::uint16_t localPort() const { return socket_.localPort(); }
     void send(const std::string& bytes) const;
     /// What arrives within the time-out, at most `max` bytes; empty at the end of the stream.
@@ -63,7 +64,7 @@ private:
 /// A TCP server on 127.0.0.1 that accepts one connection at a time.
 class TcpServer {
 public:
-    TcpServer();
+    explicit TcpServer(int backlog = 64);
     std::uint16_t port() const { return socket_.localPort(); }
     /// The next connection, or an invalid socket within the time-out.
     Socket accept(int timeoutMs = 3000) const;
