@@ -135,6 +135,11 @@ bool TcpClient::seesEnd(int timeoutMs) const
     return received && received->empty();
 }
 
+void TcpClient::finishSending() const
+{
+    ::shutdown(socket_.fd(), SHUT_WR);
+}
+
 void TcpClient::reset()
 {
     linger option{1, 0};

@@ -54,6 +54,8 @@ public:
     /// True once the other side has closed the connection (within the time-out).
     bool seesEnd(int timeoutMs = 3000) const;
     void close() { socket_.close(); }
+    /// Ends the sending side in an orderly way; the connection stays open for receiving.
+    void finishSending() const;
     /// Closes with a reset instead of an orderly end.
     void reset();
 
