@@ -1,0 +1,93 @@
+#include "bench/benchwindow.h"
+
+#include "bench/eventwait.h"
+#include "net/posixsocketapi.h"
+#include "net/systemhive.h"
+#include "ui/radiogroup.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QWindow>
+
+#include <stdexcept>
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr milliseconds kSetUpTimeout{5000};
+const QString kLocalAddress = QStringLiteral("127.0.0.1");
+
+} // namespace
+
+BenchWindow::BenchWindow()
+    : window_(std::make_unique<TForm1>(Platform{std::make_shared<net::PosixSocketApi>(), &net::openSystemRegistry}))
+{
+    Form1 = window_.get();
+    about_ = std::make_unique<TAboutForm>(window_.get());
+    AboutForm = about_.get();
+    window_->show();
+    if (!runEventsUntil([this] { return window_->windowHandle() && window_->windowHandle()->isExposed(); },
+            kSetUpTimeout))
+        throw std::runtime_error("the window was never exposed");
+}
+
+BenchWindow::~BenchWindow()
+{
+    AboutForm = nullptr;
+    Form1 = nullptr;
+}
+
+void BenchWindow::choose(TRadioGroup* group, int index)
+{
+    // A click on the item already chosen changes nothing, as for the operator.
+    static_cast<QAbstractButton*>(group->item(index))->click();
+}
+
+void BenchWindow::keepAddressesLocal()
+{
+    window_->ConnectIPAddressEdit->setText(kLocalAddress);
+    window_->TransmitIPAddressComboBox->setEditText(kLocalAddress);
+}
+
+void BenchWindow::pressBind(std::uint16_t port, const QString& logLine)
+{
+    keepAddressesLocal();
+    window_->PortNumberEdit->setText(QString::number(port));
+    const int before = logCount(logLine);
+    window_->BindButton->click();
+    if (!runEventsUntil([&] { return logCount(logLine) > before; }, kSetUpTimeout))
+        throw std::runtime_error("Bind did not log: " + logLine.toStdString());
+}
+
+void BenchWindow::bindUdp(std::uint16_t port)
+{
+    choose(window_->ProtocolRadioGroup, 0);
+    pressBind(port, QStringLiteral("Listening for incoming UDP data..."));
+}
+
+void BenchWindow::bindTcpServer(std::uint16_t port)
+{
+    choose(window_->ProtocolRadioGroup, 1);
+    choose(window_->ArchRadioGroup, 1);
+    pressBind(port, QStringLiteral("Listening for incoming TCP connection..."));
+}
+
+void BenchWindow::clearDisplay()
+{
+    window_->ClearButton->click();
+    window_->refreshDisplay();
+}
+
+bool BenchWindow::displayEndsWith(std::string_view text) const
+{
+    return window_->displayText().ends_with(text);
+}
+
+int BenchWindow::logCount(const QString& text) const
+{
+    return static_cast<int>(window_->WinsockMemo->toPlainText().count(text));
+}

@@ -1,0 +1,74 @@
+#include "bench/payload.h"
+
+#include <cctype>
+#include <cstdio>
+#include <stdexcept>
+
+namespace payload {
+
+namespace {
+
+constexpr char kSequenceTag = 'u';
+constexpr std::size_t kDigits = 10;
+constexpr std::string_view kWords = "abcdefg ";
+constexpr std::size_t kStreamLine = 64;
+
+/// `size` bytes: `head`, then words, then CR LF.
+std::string line(std::string_view head, std::size_t size)
+{
+    if (size < head.size() + 2)
+        throw std::invalid_argument("line too short for its head");
+    std::string text(head);
+    while (text.size() < size - 2)
+        text += kWords[(text.size() - head.size()) % kWords.size()];
+    return text + "\r\n";
+}
+
+} // namespace
+
+std::string datagram(Kind kind, std::size_t size)
+{
+    if (kind == Kind::Newlines)
+        return std::string(size, '\n');
+    return line(std::string(1, kSequenceTag) + std::string(kDigits, '0') + " ", size);
+}
+
+void stamp(Kind kind, std::string& datagram, std::uint64_t sequence)
+{
+    if (kind == Kind::Newlines)
+        return;
+    for (std::size_t digit = kDigits; digit > 0; --digit) {
+        datagram[digit] = static_cast<char>('0' + sequence % 10);
+        sequence /= 10;
+    }
+}
+
+std::vector<std::uint64_t> sequences(std::string_view text)
+{
+    std::vector<std::uint64_t> found;
+    for (std::size_t at = text.find(kSequenceTag); at != std::string_view::npos; at = text.find(kSequenceTag, at + 1)) {
+        if (text.size() - at <= kDigits)
+            break;
+        std::uint64_t value = 0;
+        std::size_t digit = 1;
+        for (; digit <= kDigits && std::isdigit(static_cast<unsigned char>(text[at + digit])); ++digit)
+            value = value * 10 + static_cast<std::uint64_t>(text[at + digit] - '0');
+        if (digit > kDigits)
+            found.push_back(value);
+    }
+    return found;
+}
+
+std::string streamBlock(int client, std::size_t bytes)
+{
+    std::string block;
+    for (std::size_t number = 0; block.size() < bytes; ++number) {
+        char head[32];
+        std::snprintf(head, sizeof head, "t%02d %06zu ", client, number);
+        block += line(head, kStreamLine);
+    }
+    block.resize(bytes);
+    return block;
+}
+
+} // namespace payload
