@@ -85,10 +85,4 @@ peers::Socket tcpClient(std::uint16_t port, int sendBuffer, std::chrono::millise
     return socket;
 }
 
-bool readable(int fd, std::chrono::milliseconds timeout)
-{
-    pollfd entry{fd, POLLIN, 0};
-    return ::poll(&entry, 1, static_cast<int>(timeout.count())) == 1;
-}
-
 } // namespace loopback

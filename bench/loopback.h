@@ -22,7 +22,4 @@ int receiveBuffer(const peers::Socket& socket);
 /// an exception when it is not up within `timeout`.
 peers::Socket tcpClient(std::uint16_t port, int sendBuffer, std::chrono::milliseconds timeout);
 
-/// Waits until `fd` is readable, at most `timeout`.
-bool readable(int fd, std::chrono::milliseconds timeout);
-
 } // namespace loopback

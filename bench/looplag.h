@@ -20,7 +20,6 @@ public:
     void stop();
     /// The `fraction` quantile (0.5, 0.99) of the latenesses recorded, in milliseconds; 0 when none.
     double quantileMs(double fraction) const;
-    std::size_t samples() const { return latenessMs_.size(); }
 
 private:
     void fired();

@@ -20,7 +20,7 @@ std::string format(const char* pattern, double value)
     return text;
 }
 
-std::string optional(const std::optional<double>& value, const char* pattern)
+std::string orDash(const std::optional<double>& value, const char* pattern)
 {
     return value ? format(pattern, *value) : "-";
 }
@@ -56,10 +56,10 @@ void printTable(const std::vector<RowResult>& rows)
             rate(row, row.offeredPerSecond).c_str(), row.drainSeconds ? rate(row, row.shownPerSecond).c_str() : "-",
             row.drainSeconds ? count(row).c_str() : "-",
             row.drops ? format("%.0f", static_cast<double>(*row.drops)).c_str() : "-",
-            optional(row.backlogKiB, "%.0f").c_str(), format("%.2f", row.programCpuSeconds).c_str(),
-            optional(row.uiCpuSeconds, "%.2f").c_str(), optional(row.peakMB, "%.1f").c_str(),
-            optional(row.afterMB, "%.1f").c_str(), optional(row.lagP50Ms, "%.2f").c_str(),
-            optional(row.lagP99Ms, "%.2f").c_str(), optional(row.drainSeconds, "%.3f").c_str(), row.check.c_str());
+            orDash(row.backlogKiB, "%.0f").c_str(), format("%.2f", row.programCpuSeconds).c_str(),
+            orDash(row.uiCpuSeconds, "%.2f").c_str(), orDash(row.peakMB, "%.1f").c_str(),
+            orDash(row.afterMB, "%.1f").c_str(), orDash(row.lagP50Ms, "%.2f").c_str(),
+            orDash(row.lagP99Ms, "%.2f").c_str(), orDash(row.drainSeconds, "%.3f").c_str(), row.check.c_str());
     }
 }
 
@@ -111,7 +111,7 @@ void printTargets(const std::vector<RowResult>& rows)
     const auto drainOrForever = [](const RowResult& r) { return std::optional<double>(r.drainSeconds.value_or(1e9)); };
     if (const RowResult* row = worst(drainOrForever)) {
         std::printf("  drain < %.0f s, every row                               worst %s s (%s)   %s\n",
-            kDrainTargetSeconds, optional(row->drainSeconds, "%.3f").c_str(), row->label.c_str(),
+            kDrainTargetSeconds, orDash(row->drainSeconds, "%.3f").c_str(), row->label.c_str(),
             verdict(row->drainSeconds && *row->drainSeconds < kDrainTargetSeconds));
     }
 }

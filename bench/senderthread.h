@@ -38,8 +38,6 @@ public:
     /// On the sender: the flood is over now.
     void endFlood();
     bool floodEnded() const { return floodEnded_.load(std::memory_order_acquire); }
-    /// When the flood ended; only once floodEnded().
-    Clock::time_point floodEnd() const { return totals_.floodEnd; }
     /// Waits for the sender to finish.
     SendTotals join();
 
