@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-DisplayModel::DisplayModel(Wrap wrap)
-    : wrap_(std::move(wrap))
+DisplayModel::DisplayModel(const LineBreaker& breaker)
+    : breaker_(breaker)
 {
     clear();
     pending_ = Pending();
@@ -20,17 +20,59 @@ int DisplayModel::shownLines(const Paragraph& paragraph) const
 
 namespace {
 
-/// The starts up to and including the line before the last, where laying out again begins when
-/// text is added at the end: that line's end may move with what now follows it.
-std::vector<int> startsBeforeLastLine(const std::vector<int>& starts)
+bool isWordCharacter(unsigned char c)
 {
-    return std::vector<int>(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(std::max<std::size_t>(starts.size() - 1, 1)));
+    // Letters and digits: no line may break between two of them.
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
+        || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
+}
+
+std::string_view lineText(const std::string& text, const std::vector<int>& starts, std::size_t line)
+{
+    const std::size_t begin = static_cast<std::size_t>(starts[line]);
+    const std::size_t end = line + 1 < starts.size() ? static_cast<std::size_t>(starts[line + 1]) : text.size();
+    return std::string_view(text).substr(begin, end - begin);
+}
+
+bool allWordCharacters(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return isWordCharacter(static_cast<unsigned char>(c)); });
+}
+
+/// A line that ends in blanks after a letter or digit ends where a break is always allowed.
+bool endsAtWordBreak(std::string_view line)
+{
+    const std::size_t last = line.find_last_not_of(' ');
+    return last != std::string_view::npos && last + 1 < line.size() && isWordCharacter(static_cast<unsigned char>(line[last]));
 }
 
 // How many of the old lines after the change a first, short layout covers.
-constexpr std::size_t kSyncWindow = 4;
+constexpr std::size_t kSyncWindow = 2;
 
 } // namespace
+
+std::vector<int> DisplayModel::lineStarts(std::string_view paragraph) const
+{
+    if (breaker_.fitsOnOneLine(paragraph))
+        return {0};
+    return breaker_.lineStarts(paragraph);
+}
+
+std::size_t DisplayModel::relayoutFrom(const std::string& text, const std::vector<int>& starts, std::size_t line,
+    bool followedByFullWordLine)
+{
+    if (line <= 1)
+        return 0;
+    // The line before `line` ends on the word that followed it, so it is laid out again. The
+    // line before that ends as it did when its own follower, the line before `line`, still ends
+    // where nothing can move it: at blanks after a word, or inside one unbroken word that still
+    // runs on past a whole line.
+    const std::size_t before = line - 1;
+    const std::string_view kept = lineText(text, starts, before);
+    if (endsAtWordBreak(kept) || (followedByFullWordLine && allWordCharacters(kept)))
+        return before;
+    return 0;
+}
 
 std::vector<int> DisplayModel::rewrap(const std::string& text, std::vector<int> head, const std::vector<int>& tail) const
 {
@@ -38,7 +80,7 @@ std::vector<int> DisplayModel::rewrap(const std::string& text, std::vector<int> 
     head.pop_back();
     std::size_t windowEnd = tail.size() > kSyncWindow ? static_cast<std::size_t>(tail[kSyncWindow]) : text.size();
     for (;;) {
-        const std::vector<int> window = wrap_(text.substr(static_cast<std::size_t>(from), windowEnd - static_cast<std::size_t>(from)));
+        const std::vector<int> window = lineStarts(std::string_view(text).substr(static_cast<std::size_t>(from), windowEnd - static_cast<std::size_t>(from)));
         // The window's last line may be cut short by the window's end: it cannot meet a start.
         const std::size_t trusted = windowEnd == text.size() ? window.size() : window.size() - 1;
         auto old = tail.begin();
@@ -98,8 +140,9 @@ void DisplayModel::append(const std::string& text)
         const std::size_t end = breakAt == std::string::npos ? text.size() : breakAt;
         last.text.append(text, at, end - at);
         inserted.append(text, at, end - at);
-        // Text added to the end of a line moves at most that line's last break.
-        last.lineStarts = rewrap(last.text, startsBeforeLastLine(last.lineStarts), {});
+        // Text added at the end can only move the breaks of the last line: the word that follows
+        // each earlier line is already whole or only grows.
+        last.lineStarts = rewrap(last.text, last.lineStarts, {});
         if (breakAt == std::string::npos)
             break;
         inserted += '\n';
@@ -145,6 +188,10 @@ void DisplayModel::deleteLine(int line)
     const bool joinsNext = lastPiece && index + 1 < paragraphs_.size();
 
     int shownBefore = shownLines(*paragraph);
+    const std::vector<int> oldStarts = paragraph->lineStarts;
+    // Whether the text after the deleted line is one more full line of an unbroken word.
+    const bool followedByFullWordLine = piece + 2 < oldStarts.size()
+        && allWordCharacters(lineText(paragraph->text, oldStarts, piece + 1));
     std::vector<int> tail;
     int removed = 0;
     if (!lastPiece) {
@@ -169,10 +216,13 @@ void DisplayModel::deleteLine(int line)
         paragraphs_.erase(paragraphs_.begin() + static_cast<std::ptrdiff_t>(index) + 1);
         paragraph = &paragraphs_[index];
     }
-    // A shorter line can let an earlier one take in more (a lone hyphen line that now fits with the
-    // word after it), so the paragraph is laid out again from its start up to where it meets its
-    // old lines; the change is always near the display's top or its end.
-    paragraph->lineStarts = start == 0 && !tail.empty() && tail.front() == 0 ? tail : rewrap(paragraph->text, {0}, tail);
+    if (start == 0 && !tail.empty() && tail.front() == 0) {
+        paragraph->lineStarts = tail;
+    } else {
+        const std::size_t from = relayoutFrom(paragraph->text, oldStarts, piece, followedByFullWordLine);
+        paragraph->lineStarts = rewrap(paragraph->text,
+            std::vector<int>(oldStarts.begin(), oldStarts.begin() + static_cast<std::ptrdiff_t>(from) + 1), tail);
+    }
     lineCount_ += shownLines(*paragraph) - shownBefore;
     widgetLength_ -= removed;
     recordEdit(widgetStart + start, removed, std::string());

@@ -1,18 +1,25 @@
 #pragma once
 
 #include <deque>
-#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+/// How the view breaks a paragraph into the lines it shows.
+class LineBreaker {
+public:
+    virtual ~LineBreaker() = default;
+    /// The offsets at which the shown lines of a paragraph start (at least one: 0).
+    virtual std::vector<int> lineStarts(std::string_view paragraph) const = 0;
+    /// True only when the text is sure to fit on one line; false when it may not.
+    virtual bool fitsOnOneLine(std::string_view text) const = 0;
+};
 
 /// The data display's text, held in memory, with its lines counted as the view shows them (a
 /// wrapped line counts once per piece). Appends and trims work here; the view is brought up to
 /// date from the edits this records, so a flood never replays each append on the widget.
 class DisplayModel final {
 public:
-    /// The offsets at which the shown lines of one paragraph start (at least one: 0).
-    using Wrap = std::function<std::vector<int>(const std::string& paragraph)>;
-
     /// A change to the view's text, in the view's positions (where every line break is one
     /// character).
     struct Edit {
@@ -27,7 +34,8 @@ public:
     /// exhaust memory.
     static constexpr int kCeiling = 10000;
 
-    explicit DisplayModel(Wrap wrap);
+    /// The breaker must outlive the model.
+    explicit DisplayModel(const LineBreaker& breaker);
 
     /// Trims, then adds the text at the very end: data without a line break continues the last
     /// line. CR LF, a lone LF and a lone CR each break a line, also a CR LF split across appends.
@@ -66,7 +74,13 @@ private:
     int shownLines(const Paragraph& paragraph) const;
     void recordEdit(int position, int removed, std::string inserted);
 
-    Wrap wrap_;
+    std::vector<int> lineStarts(std::string_view paragraph) const;
+    /// Where laying out again must begin after line `line` of a paragraph lost text or what
+    /// followed it: the start of the line before it, or of the paragraph when unsure.
+    static std::size_t relayoutFrom(const std::string& text, const std::vector<int>& starts, std::size_t line,
+        bool followedByFullWordLine);
+
+    const LineBreaker& breaker_;
     std::deque<Paragraph> paragraphs_;
     int lineCount_ = 0;
     /// The view's text length: every paragraph's text plus one character per line break.

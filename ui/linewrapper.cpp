@@ -1,9 +1,22 @@
 #include "ui/linewrapper.h"
 
+#include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QTextLayout>
+
+namespace {
+
+// More than kerning and rounding can add to a character's advance in a laid-out line.
+constexpr qreal kSlackPerCharacter = 1.0;
+
+bool measurable(int c)
+{
+    return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c != 0xAD);
+}
+
+} // namespace
 
 LineWrapper::LineWrapper(const QPlainTextEdit* view)
     : font_(view->font())
@@ -15,11 +28,28 @@ LineWrapper::LineWrapper(const QPlainTextEdit* view)
 {
     // The view lays each block out with the document's option and the editor's wrap mode.
     option_.setWrapMode(view->wordWrapMode());
+    const QFontMetricsF metrics(font_);
+    for (int c = 0; c < 256; ++c)
+        advances_[static_cast<std::size_t>(c)] = measurable(c) ? metrics.horizontalAdvance(QChar(c)) + kSlackPerCharacter : -1;
 }
 
-std::vector<int> LineWrapper::lineStarts(const QString& paragraph) const
+bool LineWrapper::fitsOnOneLine(std::string_view text) const
 {
-    QTextLayout layout(paragraph, font_);
+    qreal width = 0;
+    for (const char c : text) {
+        const qreal advance = advances_[static_cast<unsigned char>(c)];
+        if (advance < 0)
+            return false;
+        width += advance;
+        if (width > width_)
+            return false;
+    }
+    return true;
+}
+
+std::vector<int> LineWrapper::lineStarts(std::string_view paragraph) const
+{
+    QTextLayout layout(QString::fromLatin1(paragraph.data(), static_cast<qsizetype>(paragraph.size())), font_);
     layout.setTextOption(option_);
     layout.setCacheEnabled(false);
     std::vector<int> starts;

@@ -1,24 +1,28 @@
 #pragma once
 
+#include "ui/displaymodel.h"
+
 #include <QFont>
-#include <QString>
 #include <QTextOption>
 
-#include <vector>
+#include <array>
 
 class QPlainTextEdit;
 
 /// Breaks a paragraph into the lines a plain-text view shows, with that view's own font, width
 /// and wrapping rules.
-class LineWrapper final {
+class LineWrapper final : public LineBreaker {
 public:
     explicit LineWrapper(const QPlainTextEdit* view);
 
-    /// The offset at which each shown line starts; one line for an empty paragraph.
-    std::vector<int> lineStarts(const QString& paragraph) const;
+    std::vector<int> lineStarts(std::string_view paragraph) const override;
+    bool fitsOnOneLine(std::string_view text) const override;
 
 private:
     QFont font_;
     QTextOption option_;
     qreal width_;
+    /// Each Latin-1 character's advance, or a negative value where only a layout can tell (tabs,
+    /// control characters, the soft hyphen).
+    std::array<qreal, 256> advances_;
 };

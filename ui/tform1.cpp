@@ -46,10 +46,8 @@ TForm1::TForm1(Platform platform, QWidget* parent)
     engine_ = std::make_shared<net::Engine>(platform_.sockets, std::move(output));
 
     DataRichEdit->ensurePolished();
-    display_ = std::make_unique<DisplayModel>(
-        [wrapper = LineWrapper(DataRichEdit)](const std::string& paragraph) {
-            return wrapper.lineStarts(fromLatin1(paragraph));
-        });
+    lineWrapper_ = std::make_unique<LineWrapper>(DataRichEdit);
+    display_ = std::make_unique<DisplayModel>(*lineWrapper_);
     displayRefresh_ = new QTimer(this);
     displayRefresh_->setSingleShot(true);
     displayRefresh_->setInterval(kDisplayFrameMs);

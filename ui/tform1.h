@@ -21,6 +21,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
 class DisplayModel;
+class LineWrapper;
 class QTimer;
 class TRadioGroup;
 
@@ -144,6 +145,7 @@ private:
 
     Platform platform_;
     std::shared_ptr<net::Engine> engine_;
+    std::unique_ptr<LineWrapper> lineWrapper_;
     std::unique_ptr<DisplayModel> display_;
     QTimer* displayRefresh_ = nullptr;
 };

@@ -856,17 +856,6 @@ private slots:
     }
 };
 
-#if defined(__SANITIZE_THREAD__)
-// Qt is not built with ThreadSanitizer, so it cannot see how QtTest joins its watchdog thread and
-// reports the watchdog's wait condition as raced. Ignore what Qt's own calls into the C library do;
-// everything this code does (and every thread it starts) is still checked.
-extern "C" const char* __tsan_default_suppressions()
-{
-    return "called_from_lib:libQt6Core.so.6\n"
-           "called_from_lib:libQt6Test.so.6\n";
-}
-#endif
-
 QTEST_APPLESS_MAIN(TestSocketApi)
 
 #include "tst_socketapi.moc"

@@ -8,13 +8,22 @@ namespace {
 
 constexpr int kWidth = 7;
 
-std::vector<int> fixedWidth(const std::string& paragraph)
+std::vector<int> fixedWidthStarts(std::string_view paragraph)
 {
     std::vector<int> starts{0};
     for (int at = kWidth; at < static_cast<int>(paragraph.size()); at += kWidth)
         starts.push_back(at);
     return starts;
 }
+
+/// Seven characters a line, wherever that falls.
+class FixedWidth final : public LineBreaker {
+public:
+    std::vector<int> lineStarts(std::string_view paragraph) const override { return fixedWidthStarts(paragraph); }
+    bool fitsOnOneLine(std::string_view text) const override { return text.size() <= std::size_t(kWidth); }
+};
+
+const FixedWidth fixedWidth;
 
 /// The display's rules on a plain string: the lines are worked out afresh from the whole text for
 /// every count and every deletion.
@@ -35,7 +44,7 @@ public:
             if (last && end == paragraph)
                 return result;
             const std::size_t breakLength = last ? 0 : (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-            const std::vector<int> starts = fixedWidth(text.substr(paragraph, end - paragraph));
+            const std::vector<int> starts = fixedWidthStarts(std::string_view(text).substr(paragraph, end - paragraph));
             for (std::size_t piece = 0; piece < starts.size(); ++piece) {
                 const std::size_t start = paragraph + static_cast<std::size_t>(starts[piece]);
                 const bool lastPiece = piece + 1 == starts.size();
