@@ -1,5 +1,6 @@
 #include "ui/tform1.h"
 
+#include "ui/accessiblenames.h"
 #include "ui/radiogroup.h"
 
 #include <QCheckBox>
@@ -65,7 +66,10 @@ QLineEdit* edit(QWidget* parent, const char* name, const QString& text, const QR
 
 QPushButton* button(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
 {
-    return placed(new QPushButton(text, parent), name, geometry);
+    auto* result = placed(new QPushButton(text, parent), name, geometry);
+    // Return and Enter press the focused button, as Space does.
+    result->setAutoDefault(true);
+    return result;
 }
 
 QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
@@ -194,6 +198,7 @@ void TForm1::buildControls()
     for (auto first = focusOrder.begin(), second = first + 1; second != focusOrder.end();
          ++first, ++second)
         setTabOrder(*first, *second);
+    nameControls(*this);
 
     // The menu bar sits above the client area, so the window is that much taller than it. The
     // frame is not known before the window is first shown: centre what lies inside it.

@@ -1,0 +1,244 @@
+"""The built program under its own Xvfb, driven only the way assistive technology drives it.
+
+Run inside a D-Bus session of its own:
+    dbus-run-session -- /usr/bin/python3 accessibility_e2e.py PROGRAM
+
+It prints every accessible object of the window with its role and name, types a free UDP port into
+the port field, presses Bind, sends "hello a11y" to 127.0.0.1 on that port and reads it back from
+the received-data text; then it quits the program through its File menu. Exit status 0 is a pass.
+"""
+
+import os
+import select
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+HARD_LIMIT_S = 100  # under CTest's 120 s, so that the clean-up below always gets to run
+MESSAGE = "hello a11y"
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, condition, timeout_s, interval_s=0.05):
+    """Polls `condition` until it returns something true; fails naming `what` after the time-out."""
+    deadline = time.monotonic() + timeout_s
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout_s} s waiting for {what}")
+        time.sleep(interval_s)
+
+
+class Processes:
+    """Starts each child in a process group of its own and ends every group on the way out,
+    whatever happened: a daemon a child spawned goes with it."""
+
+    def __init__(self):
+        self.started = []
+
+    def __enter__(self):
+        return self
+
+    def start(self, argv, **options):
+        process = subprocess.Popen(argv, start_new_session=True, **options)
+        self.started.append(process)
+        return process
+
+    def __exit__(self, *exc):
+        for process in reversed(self.started):
+            self._end(process)
+        return False
+
+    @staticmethod
+    def _end(process):
+        try:
+            os.killpg(process.pid, signal.SIGTERM)
+            process.wait(5)
+        except (ProcessLookupError, subprocess.TimeoutExpired):
+            pass
+        # Whatever of the group outlived the request, the leader or what it spawned, goes now.
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        process.wait(5)
+
+
+def start_xvfb(processes):
+    """An X server on the first free display number; returns its DISPLAY."""
+    readable, writable = os.pipe()
+    try:
+        processes.start(["Xvfb", "-displayfd", str(writable), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                        pass_fds=(writable,), stdout=subprocess.DEVNULL)
+    finally:
+        os.close(writable)
+    with os.fdopen(readable) as announced:
+        if not select.select([announced], [], [], 15)[0]:
+            raise Failure("Xvfb did not announce a display")
+        number = announced.readline().strip()
+    if not number.isdigit():
+        raise Failure("Xvfb did not start")
+    return ":" + number
+
+
+def start_accessibility_bus(processes):
+    from gi.repository import Gio, GLib
+
+    processes.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+    def owned():
+        reply = session.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "NameHasOwner", GLib.Variant("(s)", ("org.a11y.Bus",)),
+                                  GLib.VariantType("(b)"), Gio.DBusCallFlags.NONE, 2000, None)
+        return reply.unpack()[0]
+
+    wait_for("the accessibility bus", owned, 15)
+
+
+def free_udp_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def children(parent):
+    found = (parent.getChildAtIndex(index) for index in range(parent.childCount))
+    return [child for child in found if child is not None]
+
+
+def descendants(root):
+    for child in children(root):
+        yield child
+        yield from descendants(child)
+
+
+def describe(accessible, pyatspi):
+    line = f"{accessible.getRoleName()} \"{accessible.name}\""
+    for relation in accessible.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+            line += f", labelled by \"{relation.getTarget(0).name}\""
+    if not accessible.getState().contains(pyatspi.STATE_SHOWING):
+        line += " (not showing)"
+    return line
+
+
+def print_tree(root, pyatspi, depth=0):
+    print("  " * depth + describe(root, pyatspi))
+    for child in children(root):
+        print_tree(child, pyatspi, depth + 1)
+
+
+def find(root, role, name):
+    found = [each for each in descendants(root) if each.getRole() == role and each.name == name]
+    if len(found) != 1:
+        raise Failure(f"{len(found)} objects of role {role} named {name!r}, not one")
+    return found[0]
+
+
+def text_of(accessible):
+    return accessible.queryText().getText(0, -1)
+
+
+def do_action(accessible, wanted):
+    action = accessible.queryAction()
+    names = [action.getName(index) for index in range(action.nActions)]
+    if wanted not in names:
+        raise Failure(f"{accessible.name!r} offers {names}, not {wanted!r}")
+    action.doAction(names.index(wanted))
+
+
+def run(program, processes, runtime_dir, log):
+    os.environ["XDG_RUNTIME_DIR"] = runtime_dir
+    os.environ["DISPLAY"] = start_xvfb(processes)
+    start_accessibility_bus(processes)
+    window_env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    ondara = processes.start([program], env=window_env, stdout=log, stderr=subprocess.STDOUT)
+
+    # Imported only now: the library finds the accessibility bus through the display and session.
+    import pyatspi
+
+    def window_frame():
+        if ondara.poll() is not None:
+            raise Failure(f"the program ended at start with status {ondara.returncode}")
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in children(desktop):
+            if app.get_process_id() == ondara.pid:
+                frames = [child for child in children(app) if child.getRole() == pyatspi.ROLE_FRAME]
+                if frames and frames[0].childCount:
+                    return frames[0]
+        return None
+
+    frame = wait_for("the window on the accessibility bus", window_frame, 30, 0.1)
+    # Start-up writes the host report; the window is complete once it is in.
+    winsock = find(frame, pyatspi.ROLE_TEXT, "Winsock Information")
+    wait_for("the start-up report", lambda: text_of(winsock), 10)
+
+    print("What assistive technology sees (role \"name\"):")
+    print_tree(frame, pyatspi)
+    sys.stdout.flush()
+
+    port = free_udp_port()
+    port_field = find(frame, pyatspi.ROLE_TEXT, "Port Number")
+    if not port_field.queryEditableText().setTextContents(str(port)):
+        raise Failure("the port field refused its new text")
+    wait_for("the port field to read the port", lambda: text_of(port_field) == str(port), 5)
+
+    do_action(find(frame, pyatspi.ROLE_PUSH_BUTTON, "Bind"), "Press")
+    wait_for("the receiver to start", lambda: "Listening for incoming UDP data..." in text_of(winsock), 10)
+
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sender:
+        sender.sendto(MESSAGE.encode(), ("127.0.0.1", port))
+    received = find(frame, pyatspi.ROLE_TEXT, "Received data")
+    try:
+        wait_for(f"{MESSAGE!r} in the received data", lambda: text_of(received) == MESSAGE, 10)
+    except Failure:
+        raise Failure(f"the received data reads {text_of(received)!r}, not {MESSAGE!r}")
+    print(f"Received data reads {MESSAGE!r} through the Text interface.")
+
+    do_action(find(frame, pyatspi.ROLE_MENU_ITEM, "Exit"), "Press")
+    try:
+        status = ondara.wait(10)
+    except subprocess.TimeoutExpired:
+        raise Failure("File, Exit did not end the program")
+    if status != 0:
+        raise Failure(f"the program ended with status {status} after File, Exit")
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(f"usage: {sys.argv[0]} PROGRAM")
+
+    def out_of_time(*_):
+        raise Failure(f"the whole test took more than {HARD_LIMIT_S} s")
+
+    signal.signal(signal.SIGALRM, out_of_time)
+    with tempfile.TemporaryDirectory() as runtime_dir, tempfile.TemporaryFile("w+") as log:
+        try:
+            with Processes() as processes:
+                signal.alarm(HARD_LIMIT_S)
+                try:
+                    run(os.path.abspath(sys.argv[1]), processes, runtime_dir, log)
+                finally:
+                    signal.alarm(0)
+        except Exception as failure:
+            if not isinstance(failure, Failure):
+                traceback.print_exc()
+            log.seek(0)
+            print(f"FAIL: {failure}\nThe program's output:\n{log.read()}", file=sys.stderr)
+            return 1
+    print("PASS")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
