@@ -39,10 +39,11 @@ TForm1::TForm1(Platform platform, QWidget* parent)
 {
     buildControls();
 
-    // Runs on whichever worker fills an empty queue: it only asks the UI thread to drain it.
-    auto output = std::make_shared<net::OutputQueue>([this] {
-        QMetaObject::invokeMethod(this, [this] { engine_->output->drain(*this); }, Qt::QueuedConnection);
-    });
+    // Runs on whichever worker fills an empty queue: it only asks the UI thread to drain it. A
+    // queued signal rather than a posted closure: the connection is made here, on the UI thread,
+    // so no worker builds an object that the UI thread then runs.
+    connect(this, &TForm1::outputWaiting, this, [this] { engine_->output->drain(*this); }, Qt::QueuedConnection);
+    auto output = std::make_shared<net::OutputQueue>([this] { emit outputWaiting(); });
     engine_ = std::make_shared<net::Engine>(platform_.sockets, std::move(output));
 
     DataRichEdit->ensurePolished();

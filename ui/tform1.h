@@ -131,6 +131,10 @@ public:
 
     void setPortNumber2Tag(int tag);
 
+signals:
+    /// A worker left output for the UI thread.
+    void outputWaiting();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -77,7 +77,10 @@ def start_xvfb(processes):
     """An X server on the first free display number; returns its DISPLAY."""
     readable, writable = os.pipe()
     try:
-        processes.start(["Xvfb", "-displayfd", str(writable), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+        processes.start(["Xvfb", "-displayfd", str(writable), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                         # Without it the server resets whenever its last client leaves (the
+                         # accessibility launcher does, at start) and drops whoever connects meanwhile.
+                         "-noreset"],
                         pass_fds=(writable,), stdout=subprocess.DEVNULL)
     finally:
         os.close(writable)
