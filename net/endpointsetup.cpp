@@ -32,6 +32,15 @@ SocketAddress endpointAddress(Console& console, bool tcpClient)
     return address;
 }
 
+/// A successful set-up puts a new socket into MainSocket, and no handler can reach the one it
+/// replaced any more: close it, so that its descriptor and port are not held until exit. Its
+/// worker is no longer the current one and ends without a report when the close wakes it.
+void closeReplaced(Engine& engine, SOCKET replaced)
+{
+    if (replaced != 0)
+        engine.sockets->closesocket(replaced);
+}
+
 /// Runs on the UI thread once the connect worker is done with socket `s`.
 void finishConnect(const std::shared_ptr<Engine>& engine, Console& console, std::uint64_t ticket, SOCKET s,
     const SocketAddress& address, int failure)
@@ -46,6 +55,7 @@ void finishConnect(const std::shared_ptr<Engine>& engine, Console& console, std:
         engine->sockets->closesocket(s);
         return;
     }
+    const SOCKET replaced = engine->state.mainSocket();
     engine->state.setMainSocket(s);
     console.logLine("connection successful to " + console.connectAddressText());
     console.setBindCaption("Disconnect");
@@ -53,6 +63,7 @@ void finishConnect(const std::shared_ptr<Engine>& engine, Console& console, std:
     console.setTransmitAddressText(console.connectAddressText());
     console.setPortNumber2Text(console.portText());
     startReceiveWorker(engine, inet_ntoa(address.address));
+    closeReplaced(*engine, replaced);
 }
 
 void connectInBackground(const std::shared_ptr<Engine>& engine, SOCKET s, SocketAddress address)
@@ -72,7 +83,7 @@ void startServer(const std::shared_ptr<Engine>& engine, Console& console, SOCKET
     engine->sockets->listen(s, kListenBacklog);
     console.logLine("Listening for incoming TCP connection...");
     const SlotClaim claim = engine->state.claimFirstSlot();
-    engine->state.recordFirstWorker(startServerSlotWorker(engine, claim));
+    engine->state.recordFirstWorker(startServerSlotWorker(engine, claim, s));
 }
 
 void setUp(const std::shared_ptr<Engine>& engine, Console& console)
@@ -111,11 +122,13 @@ void setUp(const std::shared_ptr<Engine>& engine, Console& console)
         sockets.closesocket(s);
         return;
     }
+    const SOCKET replaced = engine->state.mainSocket();
     engine->state.setMainSocket(s);
     if (server)
         startServer(engine, console, s);
     else
         startReceiveWorker(engine, std::string());
+    closeReplaced(*engine, replaced);
 }
 
 } // namespace

@@ -25,7 +25,7 @@ void endConnection(const std::shared_ptr<Engine>& engine, std::string line)
 
 } // namespace
 
-void ReceiveWorker(std::shared_ptr<Engine> engine, std::uint64_t generation, std::string peer)
+void ReceiveWorker(std::shared_ptr<Engine> engine, std::uint64_t generation, SOCKET s, std::string peer)
 {
     SocketApi& sockets = *engine->sockets;
     const ControlSnapshot& controls = engine->controls;
@@ -37,9 +37,12 @@ void ReceiveWorker(std::shared_ptr<Engine> engine, std::uint64_t generation, std
 
     while (controls.isUdp() && current()) {
         SocketAddress from;
-        const int n = sockets.recvfrom(engine->state.mainSocket(), buffer, kReceiveSize, 0, &from);
+        const int n = sockets.recvfrom(s, buffer, kReceiveSize, 0, &from);
         if (n == SOCKET_ERROR) {
             const int code = sockets.lastError();
+            // A newer endpoint replaced this one and closed its socket: nothing to report.
+            if (!current())
+                return;
             engine->output->post([code](Console& console) {
                 console.logLine("Recv Error Winsock Error:" + std::to_string(code));
             });
@@ -53,7 +56,10 @@ void ReceiveWorker(std::shared_ptr<Engine> engine, std::uint64_t generation, std
     }
 
     while (controls.isTcpClient() && current()) {
-        const int n = sockets.recv(engine->state.mainSocket(), buffer, kReceiveSize, 0);
+        const int n = sockets.recv(s, buffer, kReceiveSize, 0);
+        // Superseded meanwhile: the end of this old connection is not the current one's.
+        if (n <= 0 && !current())
+            return;
         if (n > 0) {
             std::replace(buffer, buffer + n, '\0', ' ');
             engine->output->append(std::string(buffer, n));
@@ -70,7 +76,10 @@ void ReceiveWorker(std::shared_ptr<Engine> engine, std::uint64_t generation, std
 void startReceiveWorker(const std::shared_ptr<Engine>& engine, std::string peer)
 {
     const std::uint64_t generation = engine->state.startReceiver();
-    startWorker("receive", [engine, generation, peer = std::move(peer)] { ReceiveWorker(engine, generation, peer); });
+    // Taken now, on the UI thread: a later set-up that replaces MainSocket must not hand this
+    // worker the newer endpoint's socket.
+    const SOCKET s = engine->state.mainSocket();
+    startWorker("receive", [engine, generation, s, peer = std::move(peer)] { ReceiveWorker(engine, generation, s, peer); });
 }
 
 } // namespace net

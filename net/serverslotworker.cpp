@@ -13,7 +13,7 @@ constexpr int kReceiveSize = 2048;
 
 /// On the UI thread: the accepting steps, from the slot's record to the next acceptor.
 void recordClient(const std::shared_ptr<Engine>& engine, Console& console, int slot, SOCKET s,
-    const std::string& peer)
+    const std::string& peer, SOCKET listener)
 {
     engine->state.recordConnection(slot, s, peer, console.transmitAddressCount());
     console.addTransmitAddress(peer);
@@ -23,11 +23,11 @@ void recordClient(const std::shared_ptr<Engine>& engine, Console& console, int s
     console.setTransmitEnabled(true);
     // None is free when this was the fifteenth client: the next departure re-arms its own slot.
     if (const auto next = engine->state.claimFreeSlot())
-        startServerSlotWorker(engine, *next);
+        startServerSlotWorker(engine, *next, listener);
 }
 
 /// On the UI thread, as one unit: a ChangeInfo can never map a position through a half-done table.
-void departClient(const std::shared_ptr<Engine>& engine, Console& console, int slot)
+void departClient(const std::shared_ptr<Engine>& engine, Console& console, int slot, SOCKET listener)
 {
     EndpointState& state = engine->state;
     console.logLine("Disconnect from: " + state.slot(slot).PeerAddress);
@@ -40,7 +40,7 @@ void departClient(const std::shared_ptr<Engine>& engine, Console& console, int s
     }
     console.deleteTransmitAddress(position);
     if (state.connectionCount() == MaxConnections)
-        startServerSlotWorker(engine, state.rearm(slot));
+        startServerSlotWorker(engine, state.rearm(slot), listener);
     state.lowerConnectionCount();
 }
 
@@ -56,18 +56,20 @@ void failAccept(const std::shared_ptr<Engine>& engine, SlotClaim claim, int code
 
 } // namespace
 
-void ServerSlotWorker(std::shared_ptr<Engine> engine, SlotClaim claim)
+void ServerSlotWorker(std::shared_ptr<Engine> engine, SlotClaim claim, SOCKET listener)
 {
     SocketApi& sockets = *engine->sockets;
     const int slot = claim.slot;
     SocketAddress peerAddress;
-    const SOCKET s = sockets.accept(engine->state.mainSocket(), &peerAddress);
+    const SOCKET s = sockets.accept(listener, &peerAddress);
     if (s == INVALID_SOCKET) {
         failAccept(engine, claim, sockets.lastError());
         return;
     }
     const std::string peer = inet_ntoa(peerAddress.address);
-    engine->output->post([engine, slot, s, peer](Console& console) { recordClient(engine, console, slot, s, peer); });
+    engine->output->post([engine, slot, s, peer, listener](Console& console) {
+        recordClient(engine, console, slot, s, peer, listener);
+    });
 
     const std::string tag = "[" + std::to_string(static_cast<std::int32_t>(s)) + "]";
     char buffer[kReceiveSize];
@@ -78,7 +80,7 @@ void ServerSlotWorker(std::shared_ptr<Engine> engine, SlotClaim claim)
                 engine->output->append(tag);
             engine->output->append(textUpToNul(buffer, n));
         } else if (n == 0) {
-            engine->output->post([engine, slot](Console& console) { departClient(engine, console, slot); });
+            engine->output->post([engine, slot, listener](Console& console) { departClient(engine, console, slot, listener); });
             sockets.closesocket(s);
             return;
         } else {
@@ -93,9 +95,10 @@ void ServerSlotWorker(std::shared_ptr<Engine> engine, SlotClaim claim)
     }
 }
 
-std::uint32_t startServerSlotWorker(const std::shared_ptr<Engine>& engine, SlotClaim claim)
+std::uint32_t startServerSlotWorker(const std::shared_ptr<Engine>& engine, SlotClaim claim, SOCKET listener)
 {
-    return startWorker("slot " + std::to_string(claim.slot), [engine, claim] { ServerSlotWorker(engine, claim); });
+    return startWorker("slot " + std::to_string(claim.slot),
+        [engine, claim, listener] { ServerSlotWorker(engine, claim, listener); });
 }
 
 } // namespace net

@@ -7,11 +7,13 @@
 
 namespace net {
 
-/// Accepts one client into its slot, records it, starts the next acceptor, then shows the client's
-/// data until the client leaves, the connection fails, or the window leaves TCP server mode.
-void ServerSlotWorker(std::shared_ptr<Engine> engine, SlotClaim claim);
+/// Accepts one client on `listener` into its slot, records it, starts the next acceptor on the same
+/// listener, then shows the client's data until the client leaves, the connection fails, or the
+/// window leaves TCP server mode. The listener is the one of the server run that started the chain,
+/// never a later MainSocket: an acceptor of a replaced run fails quietly on its closed handle.
+void ServerSlotWorker(std::shared_ptr<Engine> engine, SlotClaim claim, SOCKET listener);
 
 /// Starts a ServerSlotWorker on a slot already claimed; returns its thread handle.
-std::uint32_t startServerSlotWorker(const std::shared_ptr<Engine>& engine, SlotClaim claim);
+std::uint32_t startServerSlotWorker(const std::shared_ptr<Engine>& engine, SlotClaim claim, SOCKET listener);
 
 } // namespace net

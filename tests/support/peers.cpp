@@ -23,12 +23,12 @@ sockaddr_in loopback(std::uint16_t port)
     return address;
 }
 
-int boundSocket(int type)
+int boundSocket(int type, std::uint16_t port = 0)
 {
     const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
     if (fd < 0)
         throw std::runtime_error("socket");
-    sockaddr_in address = loopback(0);
+    sockaddr_in address = loopback(port);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
         throw std::runtime_error("bind");
@@ -47,6 +47,16 @@ bool readable(int fd, int timeoutMs)
 std::uint16_t freePort(int type)
 {
     return Socket(boundSocket(type)).localPort();
+}
+
+bool canBind(int type, std::uint16_t port)
+{
+    try {
+        Socket(boundSocket(type, port));
+        return true;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
 }
 
 Socket::Socket(int fd)

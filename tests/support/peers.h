@@ -10,6 +10,8 @@ namespace peers {
 
 /// A port on 127.0.0.1 that nothing uses right now.
 std::uint16_t freePort(int type);
+/// True when a socket of `type` can be bound to `port` on 127.0.0.1 right now.
+bool canBind(int type, std::uint16_t port);
 
 class Socket {
 public:
