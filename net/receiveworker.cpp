@@ -30,6 +30,9 @@ void ReceiveWorker(std::shared_ptr<Engine> engine, std::uint64_t generation, SOC
     SocketApi& sockets = *engine->sockets;
     const ControlSnapshot& controls = engine->controls;
     const auto current = [&] { return engine->state.isCurrentReceiver(generation); };
+    // A later set-up put another socket into MainSocket and closed this one, or started a newer
+    // worker: whatever ends this worker now is not the operator's business.
+    const auto superseded = [&] { return !current() || engine->state.mainSocket() != s; };
     char buffer[kReceiveSize];
 
     if (controls.isUdp())
@@ -40,8 +43,7 @@ void ReceiveWorker(std::shared_ptr<Engine> engine, std::uint64_t generation, SOC
         const int n = sockets.recvfrom(s, buffer, kReceiveSize, 0, &from);
         if (n == SOCKET_ERROR) {
             const int code = sockets.lastError();
-            // A newer endpoint replaced this one and closed its socket: nothing to report.
-            if (!current())
+            if (superseded())
                 return;
             engine->output->post([code](Console& console) {
                 console.logLine("Recv Error Winsock Error:" + std::to_string(code));
@@ -57,8 +59,7 @@ void ReceiveWorker(std::shared_ptr<Engine> engine, std::uint64_t generation, SOC
 
     while (controls.isTcpClient() && current()) {
         const int n = sockets.recv(s, buffer, kReceiveSize, 0);
-        // Superseded meanwhile: the end of this old connection is not the current one's.
-        if (n <= 0 && !current())
+        if (n <= 0 && superseded())
             return;
         if (n > 0) {
             std::replace(buffer, buffer + n, '\0', ' ');
