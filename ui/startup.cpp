@@ -10,7 +10,7 @@
 
 #include <memory>
 
-int runOndara(int argc, char** argv)
+int runOndara(int argc, char** argv, const std::function<void(TForm1&)>& shown)
 {
     QApplication application(argc, argv);
     std::unique_ptr<TForm1> window;
@@ -22,6 +22,8 @@ int runOndara(int argc, char** argv)
         about = std::make_unique<TAboutForm>(window.get());
         AboutForm = about.get();
         window->show();
+        if (shown)
+            shown(*window);
         QApplication::exec();
     });
     AboutForm = nullptr;
