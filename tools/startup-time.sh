@@ -12,11 +12,20 @@ xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true' EXIT
 for _ in $(seq 50); do DISPLAY=$display xprop -root >/dev/null 2>&1 && break; sleep 0.1; done
 
+# Qt also makes a never-mapped window of the same name: look at each one named Ondara.
+shown() {
+    local id
+    for id in $(DISPLAY=$1 xwininfo -root -children 2>/dev/null | awk '/"Ondara"/ { print $1 }'); do
+        DISPLAY=$1 xwininfo -id "$id" 2>/dev/null | grep -q IsViewable && return 0
+    done
+    return 1
+}
+
 for run in $(seq "$runs"); do
     start=$(date +%s%N)
     DISPLAY=$display "$program" >/dev/null 2>&1 &
     pid=$!
-    until DISPLAY=$display xwininfo -name Ondara 2>/dev/null | grep -q IsViewable; do
+    until shown "$display"; do
         sleep 0.002
     done
     shown=$(date +%s%N)
