@@ -1,5 +1,8 @@
 #include "net/outputqueue.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace net {
 
 OutputQueue::OutputQueue(std::function<void()> wake, std::size_t capacity)
@@ -41,6 +44,11 @@ void OutputQueue::drain(Console& console, std::chrono::milliseconds budget)
             std::lock_guard guard(lock_);
             if (closed_)
                 return;
+            if (!batch.empty()) {
+                // Out of time inside a batch: what is left goes back ahead of anything newer.
+                items_.insert(items_.begin(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+                batch.clear();
+            }
             if (items_.empty()) {
                 wakePending_ = false;
                 return;
@@ -49,16 +57,21 @@ void OutputQueue::drain(Console& console, std::chrono::milliseconds budget)
                 wake_();
                 return;
             }
-            batch.swap(items_);
+            const auto taken = items_.begin() + static_cast<std::ptrdiff_t>(std::min(items_.size(), kBatch));
+            batch.assign(std::make_move_iterator(items_.begin()), std::make_move_iterator(taken));
+            items_.erase(items_.begin(), taken);
         }
         notFull_.notify_all();
-        for (Item& item : batch) {
+        // The budget is checked after each item: one batch of costly appends must not hold the
+        // UI thread for longer than a frame or two.
+        while (!batch.empty() && std::chrono::steady_clock::now() < deadline) {
+            Item item = std::move(batch.front());
+            batch.pop_front();
             if (auto* text = std::get_if<std::string>(&item))
                 console.appendToDisplay(*text);
             else
                 std::get<Step>(item)(console);
         }
-        batch.clear();
     }
 }
 

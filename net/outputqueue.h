@@ -40,6 +40,8 @@ public:
 
 private:
     using Item = std::variant<std::string, Step>;
+    /// Items taken from the queue under one lock.
+    static constexpr std::size_t kBatch = 64;
     void push(Item item);
 
     std::function<void()> wake_;

@@ -89,6 +89,9 @@ QPlainTextEdit* memo(QWidget* parent, const char* name, const QRect& geometry,
     result->setReadOnly(readOnly);
     // Tab moves on to the next control rather than typing a tab into the log.
     result->setTabChangesFocus(true);
+    // The program writes these for hours: an undo history would keep every line ever added or
+    // trimmed, and Ctrl+Z would take back what the program wrote.
+    result->setUndoRedoEnabled(false);
     return result;
 }
 
