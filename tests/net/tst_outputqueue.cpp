@@ -148,6 +148,31 @@ private slots:
         QCOMPARE(console.appends.size(), std::size_t(10));
     }
 
+    void drainKeepsToItsBudgetAndOrder()
+    {
+        int wakes = 0;
+        net::OutputQueue queue([&] { ++wakes; }, 100);
+        RecordingConsole console;
+        std::vector<int> ran;
+        // Costly steps, as appends that wrap into many lines are: a whole batch of them must not
+        // hold the UI thread past the budget.
+        for (int step = 0; step < 20; ++step)
+            queue.post([&ran, step](net::Console&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(4));
+                ran.push_back(step);
+            });
+        queue.post([](net::Console& c) { c.logLine("last"); });
+
+        queue.drain(console, std::chrono::milliseconds(10));
+        QVERIFY(!ran.empty() && ran.size() < 20u);
+        QCOMPARE(wakes, 2); // the first post, and the drain asking to go on
+        while (console.lines.empty())
+            queue.drain(console, std::chrono::milliseconds(10));
+        QCOMPARE(ran.size(), 20u);
+        for (int step = 0; step < 20; ++step)
+            QCOMPARE(ran[std::size_t(step)], step);
+    }
+
     void nothingRunsOnceClosedAndWaitersGoOn()
     {
         net::OutputQueue queue([] {}, 2);

@@ -148,6 +148,25 @@ private slots:
         QCOMPARE(window->WinsockMemo->document()->blockCount(), int(lines.size()));
     }
 
+    void undoNeverTakesBackWhatTheProgramWrote()
+    {
+        TestWindow window;
+        window->logLine("logged");
+        window->appendToDisplay(numberedLines(300));
+        window->refreshDisplay();
+        const QStringList logged = window.log();
+
+        // The operator types into the log and undoes as far as the memo lets them.
+        window->WinsockMemo->setFocus();
+        QTest::keyClicks(window->WinsockMemo, QStringLiteral("typed"));
+        for (int press = 0; press < 5; ++press)
+            QTest::keyClick(window->WinsockMemo, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(window.log().mid(0, logged.size() - 1), logged.mid(0, logged.size() - 1));
+        QVERIFY(window.log().last().startsWith(QStringLiteral("logged")));
+        // Nor does the display keep a history of every append and trim: it would grow for hours.
+        QCOMPARE(window->DataRichEdit->document()->availableUndoSteps(), 0);
+    }
+
     void matchesTheViewAppendByAppend()
     {
         TestWindow window;
