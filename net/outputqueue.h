@@ -22,7 +22,7 @@ public:
 
     /// `wake` asks the UI thread to call drain() soon; it is called with no more than one request
     /// outstanding, so the toolkit's own event queue never grows with the backlog.
-    explicit OutputQueue(std::function<void()> wake, std::size_t capacity = 4096);
+    explicit OutputQueue(std::function<void()> wake, std::size_t capacity = 1024);
 
     /// Appends received text to the data display.
     void append(std::string text);
