@@ -27,60 +27,46 @@ bool isWordCharacter(unsigned char c)
         || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
 }
 
-std::string_view lineText(const std::string& text, const std::vector<int>& starts, std::size_t line)
+bool startsWithWordCharacter(const std::string& text)
 {
-    const std::size_t begin = static_cast<std::size_t>(starts[line]);
-    const std::size_t end = line + 1 < starts.size() ? static_cast<std::size_t>(starts[line + 1]) : text.size();
-    return std::string_view(text).substr(begin, end - begin);
-}
-
-bool allWordCharacters(std::string_view text)
-{
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return isWordCharacter(static_cast<unsigned char>(c)); });
-}
-
-/// A line that ends in blanks after a letter or digit ends where a break is always allowed.
-bool endsAtWordBreak(std::string_view line)
-{
-    const std::size_t last = line.find_last_not_of(' ');
-    return last != std::string_view::npos && last + 1 < line.size() && isWordCharacter(static_cast<unsigned char>(line[last]));
+    return !text.empty() && isWordCharacter(static_cast<unsigned char>(text.front()));
 }
 
 // How many of the old lines after the change a first, short layout covers.
 constexpr std::size_t kSyncWindow = 2;
 
-} // namespace
-
-std::vector<int> DisplayModel::lineStarts(std::string_view paragraph) const
+/// The first place at or after `at` where a break is always allowed: a letter or digit after
+/// blanks that follow a letter or digit, or the text's end. A layout of text cut there breaks every line
+/// but its last as the whole text would; cut inside a word, it may not (the shortened word can fit
+/// on a line where the whole one does not).
+std::size_t breakAtOrAfter(const std::string& text, std::size_t at)
 {
-    if (breaker_.fitsOnOneLine(paragraph))
-        return {0};
-    return breaker_.lineStarts(paragraph);
+    for (; at < text.size(); ++at) {
+        if (at == 0 || text[at - 1] != ' ' || !isWordCharacter(static_cast<unsigned char>(text[at])))
+            continue;
+        const std::size_t word = text.find_last_not_of(' ', at - 1);
+        if (word != std::string::npos && isWordCharacter(static_cast<unsigned char>(text[word])))
+            return at;
+    }
+    return text.size();
 }
 
-std::size_t DisplayModel::relayoutFrom(const std::string& text, const std::vector<int>& starts, std::size_t line,
-    bool followedByFullWordLine)
+} // namespace
+
+std::vector<int> DisplayModel::lineStarts(std::string_view paragraph, std::size_t from) const
 {
-    if (line <= 1)
-        return 0;
-    // The line before `line` ends on the word that followed it, so it is laid out again. The
-    // line before that ends as it did when its own follower, the line before `line`, still ends
-    // where nothing can move it: at blanks after a word, or inside one unbroken word that still
-    // runs on past a whole line.
-    const std::size_t before = line - 1;
-    const std::string_view kept = lineText(text, starts, before);
-    if (endsAtWordBreak(kept) || (followedByFullWordLine && allWordCharacters(kept)))
-        return before;
-    return 0;
+    if (breaker_.fitsOnOneLine(paragraph.substr(from)))
+        return {0};
+    return breaker_.lineStarts(paragraph, from);
 }
 
 std::vector<int> DisplayModel::rewrap(const std::string& text, std::vector<int> head, const std::vector<int>& tail) const
 {
     const int from = head.back();
     head.pop_back();
-    std::size_t windowEnd = tail.size() > kSyncWindow ? static_cast<std::size_t>(tail[kSyncWindow]) : text.size();
+    std::size_t windowEnd = tail.size() > kSyncWindow ? breakAtOrAfter(text, static_cast<std::size_t>(tail[kSyncWindow])) : text.size();
     for (;;) {
-        const std::vector<int> window = lineStarts(std::string_view(text).substr(static_cast<std::size_t>(from), windowEnd - static_cast<std::size_t>(from)));
+        const std::vector<int> window = lineStarts(std::string_view(text).substr(0, windowEnd), static_cast<std::size_t>(from));
         // The window's last line may be cut short by the window's end: it cannot meet a start.
         const std::size_t trusted = windowEnd == text.size() ? window.size() : window.size() - 1;
         auto old = tail.begin();
@@ -188,10 +174,6 @@ void DisplayModel::deleteLine(int line)
     const bool joinsNext = lastPiece && index + 1 < paragraphs_.size();
 
     int shownBefore = shownLines(*paragraph);
-    const std::vector<int> oldStarts = paragraph->lineStarts;
-    // Whether the text after the deleted line is one more full line of an unbroken word.
-    const bool followedByFullWordLine = piece + 2 < oldStarts.size()
-        && allWordCharacters(lineText(paragraph->text, oldStarts, piece + 1));
     std::vector<int> tail;
     int removed = 0;
     if (!lastPiece) {
@@ -216,12 +198,16 @@ void DisplayModel::deleteLine(int line)
         paragraphs_.erase(paragraphs_.begin() + static_cast<std::ptrdiff_t>(index) + 1);
         paragraph = &paragraphs_[index];
     }
-    if (start == 0 && !tail.empty() && tail.front() == 0) {
+    if (start == 0 && !tail.empty() && tail.front() == 0 && startsWithWordCharacter(paragraph->text)) {
+        // The paragraph lost its first line. Its lines stand: what decides the breaks in a line
+        // that starts with a letter or digit lies within that line.
         paragraph->lineStarts = tail;
     } else {
-        const std::size_t from = relayoutFrom(paragraph->text, oldStarts, piece, followedByFullWordLine);
-        paragraph->lineStarts = rewrap(paragraph->text,
-            std::vector<int>(oldStarts.begin(), oldStarts.begin() + static_cast<std::ptrdiff_t>(from) + 1), tail);
+        // Laid out again from the paragraph's start: where a break may go can depend on the
+        // characters before it, so a line whose predecessor changed, or that now starts the
+        // paragraph with a separator (":2" may break where "9:2" holds), can break differently.
+        // The layout stops once it meets the old lines again.
+        paragraph->lineStarts = rewrap(paragraph->text, {0}, tail);
     }
     lineCount_ += shownLines(*paragraph) - shownBefore;
     widgetLength_ -= removed;

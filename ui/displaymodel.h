@@ -9,8 +9,11 @@
 class LineBreaker {
 public:
     virtual ~LineBreaker() = default;
-    /// The offsets at which the shown lines of a paragraph start (at least one: 0).
-    virtual std::vector<int> lineStarts(std::string_view paragraph) const = 0;
+    /// The offsets, counted from `from`, at which the shown lines of the paragraph's text from
+    /// `from` on start (at least one: 0). A shown line starts at `from`; the text before it only
+    /// decides where breaks are allowed, as it does in the view ("9:2" holds together, ":2" alone
+    /// may break).
+    virtual std::vector<int> lineStarts(std::string_view paragraph, std::size_t from) const = 0;
     /// True only when the text is sure to fit on one line; false when it may not.
     virtual bool fitsOnOneLine(std::string_view text) const = 0;
 };
@@ -68,17 +71,14 @@ private:
     void joinCarriageReturnWithLineFeed(std::size_t index, int widgetStart);
     /// Re-wraps a paragraph whose text changed after the line that starts at head.back():
     /// `head` holds the starts that stay, `tail` the old starts after the change, in their new
-    /// positions. Wrapping from a line start depends only on the text from there, so once a new
-    /// start meets an old one the old lines stand, and only the lines before it are laid out again.
+    /// positions. Wrapping from a line start depends only on the text from there (and the few
+    /// characters before it that decide where breaks may go), so once a new start meets an old one
+    /// the old lines stand, and only the lines before it are laid out again.
     std::vector<int> rewrap(const std::string& text, std::vector<int> head, const std::vector<int>& tail) const;
     int shownLines(const Paragraph& paragraph) const;
     void recordEdit(int position, int removed, std::string inserted);
 
-    std::vector<int> lineStarts(std::string_view paragraph) const;
-    /// Where laying out again must begin after line `line` of a paragraph lost text or what
-    /// followed it: the start of the line before it, or of the paragraph when unsure.
-    static std::size_t relayoutFrom(const std::string& text, const std::vector<int>& starts, std::size_t line,
-        bool followedByFullWordLine);
+    std::vector<int> lineStarts(std::string_view paragraph, std::size_t from = 0) const;
 
     const LineBreaker& breaker_;
     std::deque<Paragraph> paragraphs_;

@@ -6,10 +6,17 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <algorithm>
+
 namespace {
 
 // More than kerning and rounding can add to a character's advance in a laid-out line.
 constexpr qreal kSlackPerCharacter = 1.0;
+
+// How much of the text before a line start is read to decide where the breaks after it may go:
+// the pair rules look back no further than a few characters, runs of digits and separators
+// further; a shown line or two covers them.
+constexpr std::size_t kContext = 32;
 
 bool measurable(int c)
 {
@@ -47,16 +54,37 @@ bool LineWrapper::fitsOnOneLine(std::string_view text) const
     return true;
 }
 
-std::vector<int> LineWrapper::lineStarts(std::string_view paragraph) const
+std::vector<int> LineWrapper::lineStarts(std::string_view paragraph, std::size_t from) const
 {
-    QTextLayout layout(QString::fromLatin1(paragraph.data(), static_cast<qsizetype>(paragraph.size())), font_);
+    // What precedes `from` goes on a line of its own, so that the breaks after it are found with
+    // the characters before them, as the view finds them in the whole paragraph. A line cannot
+    // end where no break is allowed (inside a word the view had to break anywhere): there the
+    // layout goes without the context, which such a break does not depend on.
+    if (auto starts = layOut(paragraph, from, std::min(from, kContext)))
+        return *starts;
+    return *layOut(paragraph, from, 0);
+}
+
+std::optional<std::vector<int>> LineWrapper::layOut(std::string_view paragraph, std::size_t from, std::size_t context) const
+{
+    const std::string_view text = paragraph.substr(from - context);
+    QTextLayout layout(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), font_);
     layout.setTextOption(option_);
     layout.setCacheEnabled(false);
+    const int lead = static_cast<int>(context);
     std::vector<int> starts;
     layout.beginLayout();
+    if (lead > 0) {
+        QTextLine line = layout.createLine();
+        line.setNumColumns(lead);
+        if (line.textLength() != lead) {
+            layout.endLayout();
+            return std::nullopt;
+        }
+    }
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width_);
-        starts.push_back(line.textStart());
+        starts.push_back(line.textStart() - lead);
     }
     layout.endLayout();
     if (starts.empty())

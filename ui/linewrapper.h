@@ -6,6 +6,8 @@
 #include <QTextOption>
 
 #include <array>
+#include <optional>
+#include <vector>
 
 class QPlainTextEdit;
 
@@ -15,10 +17,14 @@ class LineWrapper final : public LineBreaker {
 public:
     explicit LineWrapper(const QPlainTextEdit* view);
 
-    std::vector<int> lineStarts(std::string_view paragraph) const override;
+    std::vector<int> lineStarts(std::string_view paragraph, std::size_t from) const override;
     bool fitsOnOneLine(std::string_view text) const override;
 
 private:
+    /// The line starts from `from`, laid out after `context` characters of what precedes it, or
+    /// nothing when the layout cannot end a line exactly at `from`.
+    std::optional<std::vector<int>> layOut(std::string_view paragraph, std::size_t from, std::size_t context) const;
+
     QFont font_;
     QTextOption option_;
     qreal width_;

@@ -167,18 +167,36 @@ private slots:
         QCOMPARE(window->DataRichEdit->document()->availableUndoSteps(), 0);
     }
 
+    void matchesTheViewAppendByAppend_data()
+    {
+        QTest::addColumn<std::vector<std::string>>("pieces");
+        QTest::addColumn<unsigned>("seed");
+        QTest::addColumn<bool>("numbered");
+        QTest::addColumn<int>("mostPieces");
+        QTest::newRow("words, blanks, tabs, punctuation") << std::vector<std::string>{"ab", "cdefgh", " ", "  ", "\t",
+            "\xe9\xff", "-", ".,", "\r\n", "\n", std::string(90, 'w'), "(", "\"", "!?", "/"} << 20261211u << false << 30;
+        // Where a break may go between a separator and a digit depends on what precedes the
+        // separator: a line that starts there, or whose predecessor lost text, breaks anew.
+        QTest::newRow("numbered appends with long runs") << std::vector<std::string>{"abc", " ", "\r\n", "\n", "\n",
+            "\xe9\xff", std::string(70, 'w'), "x", "-", "1234567890"} << 5u << true << 6;
+    }
+
     void matchesTheViewAppendByAppend()
     {
+        QFETCH(std::vector<std::string>, pieces);
+        QFETCH(unsigned, seed);
+        QFETCH(bool, numbered);
+        QFETCH(int, mostPieces);
         TestWindow window;
         DisplayOracle oracle(window->DataRichEdit);
-        std::mt19937 random(20261211);
-        const std::vector<std::string> pieces = {"ab", "cdefgh", " ", "  ", "\t", "\xe9\xff", "-", ".,", "\r\n", "\n",
-            std::string(90, 'w'), "(", "\"", "!?", "/"};
+        std::mt19937 random(seed);
         for (int append = 0; append < 3000; ++append) {
             // A CR ends an append now and then, and the next one starts with its LF: the view's
             // own rules know no lone CR.
             std::string text = append % 7 == 1 ? "\n" : "";
-            const int count = std::uniform_int_distribution<int>(0, append % 50 == 0 ? 400 : 30)(random);
+            if (numbered)
+                text += std::to_string(append) + ':';
+            const int count = std::uniform_int_distribution<int>(0, append % 50 == 0 ? 400 : mostPieces)(random);
             for (int piece = 0; piece < count; ++piece)
                 text += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
             if (append % 7 == 0)

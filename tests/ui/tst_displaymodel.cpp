@@ -19,7 +19,10 @@ std::vector<int> fixedWidthStarts(std::string_view paragraph)
 /// Seven characters a line, wherever that falls.
 class FixedWidth final : public LineBreaker {
 public:
-    std::vector<int> lineStarts(std::string_view paragraph) const override { return fixedWidthStarts(paragraph); }
+    std::vector<int> lineStarts(std::string_view paragraph, std::size_t from) const override
+    {
+        return fixedWidthStarts(paragraph.substr(from));
+    }
     bool fitsOnOneLine(std::string_view text) const override { return text.size() <= std::size_t(kWidth); }
 };
 
