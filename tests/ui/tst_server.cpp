@@ -367,10 +367,31 @@ private slots:
         for (std::thread& churner : churners)
             churner.join();
 
-        // Settle: every remaining client recorded, every departure handled.
+        // Settle: every remaining client recorded, every departure handled. A client that left
+        // before the server accepted it is still accepted, and leaves, after the others: the
+        // counts alone can match for a moment while one of those is still in the table. So each
+        // remaining client shows it is served, and then the log must stay quiet for a while.
         const std::size_t remaining = clients.size();
-        QVERIFY(waitUntil([&] { return server.connections() - server.departures() == int(remaining); }, 10000));
         TestWindow& window = server.window;
+        for (std::size_t client = 0; client < remaining; ++client)
+            clients[client]->send("here" + std::to_string(client) + ";");
+        QVERIFY(waitUntil([&] {
+            for (std::size_t client = 0; client < remaining; ++client) {
+                if (window->displayText().find("here" + std::to_string(client) + ";") == std::string::npos)
+                    return false;
+            }
+            return true;
+        }, 10000));
+        int logged = -1;
+        QElapsedTimer quiet;
+        QVERIFY(waitUntil([&] {
+            const int now = int(window.log().size());
+            if (now != logged) {
+                logged = now;
+                quiet.start();
+            }
+            return server.connections() - server.departures() == int(remaining) && quiet.elapsed() > 300;
+        }, 10000));
         QCOMPARE(window->TransmitIPAddressComboBox->count(), int(remaining));
         QCOMPARE(window.state().connectionCount(), int(remaining));
 
