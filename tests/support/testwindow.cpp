@@ -85,3 +85,24 @@ void TestWindow::pressTransmit()
 {
     QTest::mouseClick(window_->TransmitButton, Qt::LeftButton);
 }
+
+bool TestWindow::listen(int protocol, std::uint16_t port, const QString& report)
+{
+    const auto reports = [&] { return log().count(report); };
+    const auto before = reports();
+    if (window_->ProtocolRadioGroup->itemIndex() != protocol)
+        chooseProtocol(protocol);
+    setPort(port);
+    pressBind();
+    return waitUntil([&] { return reports() == before + 1; });
+}
+
+bool TestWindow::listenUdp(std::uint16_t port)
+{
+    return listen(0, port, QStringLiteral("Listening for incoming UDP data..."));
+}
+
+bool TestWindow::listenTcp(std::uint16_t port)
+{
+    return listen(1, port, QStringLiteral("Listening for incoming TCP connection..."));
+}

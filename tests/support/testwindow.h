@@ -39,8 +39,14 @@ public:
     void setPort(std::uint16_t port);
     void pressBind();
     void pressTransmit();
+    /// The operator sets up a UDP socket, or a TCP server, on `port`: protocol, port, Bind. True
+    /// once the window reports a new endpoint listening.
+    bool listenUdp(std::uint16_t port);
+    bool listenTcp(std::uint16_t port);
 
 private:
+    bool listen(int protocol, std::uint16_t port, const QString& report);
+
     std::shared_ptr<FaultySocketApi> sockets_;
     std::unique_ptr<TForm1> window_;
     std::unique_ptr<TAboutForm> about_;

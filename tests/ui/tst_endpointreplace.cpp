@@ -18,15 +18,11 @@ private slots:
     {
         TestWindow window;
         const std::uint16_t first = peers::freePort(SOCK_DGRAM);
-        window.setPort(first);
-        window.pressBind();
-        QVERIFY(window.waitForLog(QStringLiteral("Listening for incoming UDP data...")));
+        QVERIFY(window.listenUdp(first));
         const int held = openDescriptorCount();
 
         const std::uint16_t second = peers::freePort(SOCK_DGRAM);
-        window.setPort(second);
-        window.pressBind();
-        QVERIFY(waitUntil([&] { return window.log().count(QStringLiteral("Listening for incoming UDP data...")) == 2; }));
+        QVERIFY(window.listenUdp(second));
         QVERIFY(waitUntil([&] { return openDescriptorCount() == held; }));
 
         peers::UdpPeer peer;
@@ -41,9 +37,7 @@ private slots:
     {
         TestWindow window;
         const std::uint16_t port = peers::freePort(SOCK_DGRAM);
-        window.setPort(port);
-        window.pressBind();
-        QVERIFY(window.waitForLog(QStringLiteral("Listening for incoming UDP data...")));
+        QVERIFY(window.listenUdp(port));
         const int held = openDescriptorCount();
         window.pressBind();
         QVERIFY(window.waitForLog(QStringLiteral("bind failed: 98")));
@@ -58,17 +52,11 @@ private slots:
     {
         TestWindow window;
         const std::uint16_t serverPort = peers::freePort(SOCK_STREAM);
-        window.chooseProtocol(1);
-        window.setPort(serverPort);
-        window.pressBind();
-        QVERIFY(window.waitForLog(QStringLiteral("Listening for incoming TCP connection...")));
+        QVERIFY(window.listenTcp(serverPort));
         const int held = openDescriptorCount();
 
         // No client: the mode change closes nothing, the next Bind replaces the listener.
-        window.chooseProtocol(0);
-        window.setPort(peers::freePort(SOCK_DGRAM));
-        window.pressBind();
-        QVERIFY(window.waitForLog(QStringLiteral("Listening for incoming UDP data...")));
+        QVERIFY(window.listenUdp(peers::freePort(SOCK_DGRAM)));
         QVERIFY(waitUntil([&] { return openDescriptorCount() == held; }));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, peers::TcpClient refused(serverPort));
         QTest::qWait(100);

@@ -323,9 +323,7 @@ void TestKeyboard::enterPressesOnlyAFocusedButton()
     keepToLoopback(window.window());
     const peers::UdpPeer peer;
     window->PortNumberEdit2->setText(QString::number(peer.port()));
-    window.setPort(peers::freePort(SOCK_DGRAM));
-    window.pressBind();
-    QVERIFY(window.waitForLog(QStringLiteral("Listening for incoming UDP data...")));
+    QVERIFY(window.listenUdp(peers::freePort(SOCK_DGRAM)));
     QVERIFY(window->TransmitButton->isVisible());
     QVERIFY(activate(window.window()));
 

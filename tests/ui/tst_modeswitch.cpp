@@ -126,9 +126,7 @@ private slots:
     {
         TestWindow window;
         const std::uint16_t port = peers::freePort(SOCK_DGRAM);
-        window.setPort(port);
-        window.pressBind();
-        QVERIFY(window.waitForLog(QStringLiteral("Listening for incoming UDP data...")));
+        QVERIFY(window.listenUdp(port));
         const QStringList log = window.log();
         window.chooseProtocol(1);
         QCOMPARE(window.log(), log);

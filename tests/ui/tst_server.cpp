@@ -24,10 +24,7 @@ struct ServerWindow {
     ServerWindow()
         : port(peers::freePort(SOCK_STREAM))
     {
-        window.chooseProtocol(1);
-        window.setPort(port);
-        window.pressBind();
-        [&] { QVERIFY(window.waitForLog(QStringLiteral("Listening for incoming TCP connection..."))); }();
+        [&] { QVERIFY(window.listenTcp(port)); }();
     }
 
     /// A new client, once the window has recorded it.

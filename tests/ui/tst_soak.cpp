@@ -130,15 +130,6 @@ private:
     std::thread thread_;
 };
 
-void bindUdp(TestWindow& window, std::uint16_t port)
-{
-    const int before = logCount(window, QStringLiteral("Listening for incoming UDP data..."));
-    window.chooseProtocol(0);
-    window.setPort(port);
-    window.pressBind();
-    QVERIFY(waitUntil([&] { return logCount(window, QStringLiteral("Listening for incoming UDP data...")) == before + 1; }));
-}
-
 } // namespace
 
 class SoakTest final : public QObject {
@@ -149,10 +140,7 @@ private slots:
     {
         TestWindow window;
         const std::uint16_t port = peers::freePort(SOCK_STREAM);
-        window.chooseProtocol(1);
-        window.setPort(port);
-        window.pressBind();
-        QVERIFY(window.waitForLog(QStringLiteral("Listening for incoming TCP connection...")));
+        QVERIFY(window.listenTcp(port));
         const int descriptors = openDescriptorCount();
         const int threads = threadCount();
 
@@ -262,7 +250,7 @@ private slots:
         auto streaming = std::make_unique<StreamingServer>();
         auto flood = std::make_unique<UdpFlood>(udpPort);
         window->ConnectIPAddressEdit->setText(QStringLiteral("127.0.0.1"));
-        bindUdp(window, udpPort);
+        QVERIFY(window.listenUdp(udpPort));
         const int descriptors = openDescriptorCount();
         const int threads = threadCount();
 
@@ -283,7 +271,7 @@ private slots:
             window.pressBind();
             QTest::qWait(5);
 
-            bindUdp(window, udpPort);
+            QVERIFY(window.listenUdp(udpPort));
             QTest::qWait(5);
         }
         flood.reset();
@@ -300,7 +288,7 @@ private slots:
     {
         TestWindow window;
         peers::UdpPeer peer;
-        bindUdp(window, peers::freePort(SOCK_DGRAM));
+        QVERIFY(window.listenUdp(peers::freePort(SOCK_DGRAM)));
         window->TransmitIPAddressComboBox->setEditText(QStringLiteral("127.0.0.1"));
         window->PortNumberEdit2->setText(QString::number(peer.port()));
         window->TransmitEdit->setText(QStringLiteral("press"));
@@ -327,10 +315,7 @@ private slots:
 
         // The same to one client of the server.
         const std::uint16_t port = peers::freePort(SOCK_STREAM);
-        window.chooseProtocol(1);
-        window.setPort(port);
-        window.pressBind();
-        QVERIFY(window.waitForLog(QStringLiteral("Listening for incoming TCP connection...")));
+        QVERIFY(window.listenTcp(port));
         {
             peers::TcpClient client(port);
             QVERIFY(waitUntil([&] { return window.state().connectionCount() == 1; }));
@@ -350,7 +335,7 @@ private slots:
         QVERIFY(window.waitForLog(QStringLiteral("Disconnect from: 127.0.0.1")));
         expectNoFailures(window);
         // Back to a UDP endpoint, as before the presses: the server's listener is closed with it.
-        bindUdp(window, peers::freePort(SOCK_DGRAM));
+        QVERIFY(window.listenUdp(peers::freePort(SOCK_DGRAM)));
         expectBackTo(descriptors, threads);
     }
 };
