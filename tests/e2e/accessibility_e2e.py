@@ -14,7 +14,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xsession import Failure, run_test, start_xvfb, wait_for  # noqa: E402
+from xsession import Failure, expect_exit_after_menu, run_test, start_xvfb, wait_for  # noqa: E402
 
 MESSAGE = "hello a11y"
 
@@ -135,12 +135,7 @@ def run(program, processes, runtime_dir, log):
     print(f"Received data reads {MESSAGE!r} through the Text interface.")
 
     do_action(find(frame, pyatspi.ROLE_MENU_ITEM, "Exit"), "Press")
-    try:
-        status = ondara.wait(10)
-    except subprocess.TimeoutExpired:
-        raise Failure("File, Exit did not end the program")
-    if status != 0:
-        raise Failure(f"the program ended with status {status} after File, Exit")
+    expect_exit_after_menu(ondara, 10)
 
 
 def main():

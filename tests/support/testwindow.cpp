@@ -86,6 +86,14 @@ void TestWindow::pressTransmit()
     QTest::mouseClick(window_->TransmitButton, Qt::LeftButton);
 }
 
+void TestWindow::aimAtServer(std::uint16_t port)
+{
+    chooseProtocol(1);
+    chooseArchitecture(0);
+    window_->ConnectIPAddressEdit->setText(QStringLiteral("127.0.0.1"));
+    setPort(port);
+}
+
 bool TestWindow::listen(int protocol, std::uint16_t port, const QString& report)
 {
     const auto reports = [&] { return log().count(report); };

@@ -39,6 +39,9 @@ public:
     void setPort(std::uint16_t port);
     void pressBind();
     void pressTransmit();
+    /// The operator points a TCP client at `port` on 127.0.0.1: protocol, architecture, address,
+    /// port; Connect is left to the test.
+    void aimAtServer(std::uint16_t port);
     /// The operator sets up a UDP socket, or a TCP server, on `port`: protocol, port, Bind. True
     /// once the window reports a new endpoint listening.
     bool listenUdp(std::uint16_t port);

@@ -85,6 +85,16 @@ def start_xvfb(processes):
     return ":" + number
 
 
+def expect_exit_after_menu(process, timeout_s):
+    """The program was told File, Exit: it must end within the time with status 0."""
+    try:
+        status = process.wait(timeout_s)
+    except subprocess.TimeoutExpired:
+        raise Failure("File, Exit did not end the program")
+    if status != 0:
+        raise Failure(f"the program ended with status {status} after File, Exit")
+
+
 def run_test(run):
     """Calls run(processes, runtime_dir, log) under the time limit; the program's output goes to
     log and is printed when the run fails. Returns the exit status: 0 is a pass."""

@@ -67,10 +67,7 @@ private slots:
     {
         TestWindow window;
         peers::TcpServer server;
-        window.chooseProtocol(1);
-        window.chooseArchitecture(0);
-        window->ConnectIPAddressEdit->setText(QStringLiteral("127.0.0.1"));
-        window.setPort(server.port());
+        window.aimAtServer(server.port());
 
         window.pressBind();
         QVERIFY(window.waitForLog(QStringLiteral("connection successful to 127.0.0.1")));

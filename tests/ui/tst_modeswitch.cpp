@@ -140,10 +140,7 @@ private slots:
     {
         peers::TcpServer server;
         TestWindow window;
-        window.chooseProtocol(1);
-        window.chooseArchitecture(0);
-        window->ConnectIPAddressEdit->setText(QStringLiteral("127.0.0.1"));
-        window.setPort(server.port());
+        window.aimAtServer(server.port());
         window.pressBind();
         QVERIFY(window.waitForLog(QStringLiteral("connection successful to 127.0.0.1")));
         const peers::Socket peer = server.accept();

@@ -201,10 +201,7 @@ private slots:
     {
         TestWindow window;
         peers::TcpServer server;
-        window.chooseProtocol(1);
-        window.chooseArchitecture(0);
-        window->ConnectIPAddressEdit->setText(QStringLiteral("127.0.0.1"));
-        window.setPort(server.port());
+        window.aimAtServer(server.port());
         const int descriptors = openDescriptorCount();
         const int threads = threadCount();
 

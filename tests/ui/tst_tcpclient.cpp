@@ -16,10 +16,7 @@ namespace {
 struct ClientWindow {
     ClientWindow()
     {
-        window.chooseProtocol(1);
-        window.chooseArchitecture(0);
-        window->ConnectIPAddressEdit->setText(QStringLiteral("127.0.0.1"));
-        window.setPort(server.port());
+        window.aimAtServer(server.port());
     }
 
     /// Connects and returns the server's side of the connection.
@@ -43,10 +40,7 @@ private slots:
     void refusedConnectKeepsConnect()
     {
         TestWindow window;
-        window.chooseProtocol(1);
-        window.chooseArchitecture(0);
-        window->ConnectIPAddressEdit->setText(QStringLiteral("127.0.0.1"));
-        window.setPort(peers::freePort(SOCK_STREAM));
+        window.aimAtServer(peers::freePort(SOCK_STREAM));
         window.pressBind();
         QVERIFY(window.waitForLog(QStringLiteral("connect failed: 111")));
         QCOMPARE(window->BindButton->text(), QStringLiteral("Connect"));
@@ -125,10 +119,7 @@ private slots:
         for (int client = 0; client < 4; ++client)
             queued.emplace_back(busy.port(), /*waitForConnect=*/false);
         TestWindow window;
-        window.chooseProtocol(1);
-        window.chooseArchitecture(0);
-        window->ConnectIPAddressEdit->setText(QStringLiteral("127.0.0.1"));
-        window.setPort(busy.port());
+        window.aimAtServer(busy.port());
         QElapsedTimer pressed;
         pressed.start();
         window.pressBind();

@@ -18,7 +18,7 @@ import time
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xsession import Failure, run_test, start_xvfb, wait_for  # noqa: E402
+from xsession import Failure, expect_exit_after_menu, run_test, start_xvfb, wait_for  # noqa: E402
 
 SCREEN = (1024, 768)
 CLIENT = (690, 494)
@@ -299,12 +299,7 @@ def close_through_menu(session, program, window):
     session.run("xdotool", "key", "alt+f")
     wait_for("the File menu to open", lambda: len(session.visible_windows()) > 1, 10)
     session.run("xdotool", "key", "x")
-    try:
-        status = program.wait(15)
-    except subprocess.TimeoutExpired:
-        raise Failure("File, Exit did not end the program")
-    if status != 0:
-        raise Failure(f"the program ended with status {status} after File, Exit")
+    expect_exit_after_menu(program, 15)
 
 
 def run(program_path, screenshot, processes, runtime_dir, log):
