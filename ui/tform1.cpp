@@ -3,11 +3,9 @@
 #include "net/endpointsetup.h"
 #include "net/hostreport.h"
 #include "net/sendworkers.h"
-#include "ui/displaymodel.h"
-#include "ui/displayview.h"
+#include "ui/datadisplay.h"
 #include "ui/exceptiondisplay.h"
 #include "ui/latin1.h"
-#include "ui/linewrapper.h"
 #include "ui/memolines.h"
 #include "ui/radiogroup.h"
 #include "ui/taboutform.h"
@@ -21,14 +19,11 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
-// The display repaints at most about 60 times a second, however fast data arrives.
-constexpr int kDisplayFrameMs = 16;
 constexpr const char* kTagProperty = "tag";
 
 } // namespace
@@ -45,14 +40,6 @@ TForm1::TForm1(Platform platform, QWidget* parent)
     connect(this, &TForm1::outputWaiting, this, [this] { engine_->output->drain(*this); }, Qt::QueuedConnection);
     auto output = std::make_shared<net::OutputQueue>([this] { emit outputWaiting(); });
     engine_ = std::make_shared<net::Engine>(platform_.sockets, std::move(output));
-
-    DataRichEdit->ensurePolished();
-    lineWrapper_ = std::make_unique<LineWrapper>(DataRichEdit);
-    display_ = std::make_unique<DisplayModel>(*lineWrapper_);
-    displayRefresh_ = new QTimer(this);
-    displayRefresh_->setSingleShot(true);
-    displayRefresh_->setInterval(kDisplayFrameMs);
-    connect(displayRefresh_, &QTimer::timeout, this, &TForm1::refreshDisplay);
 
     keepSnapshotCurrent();
     connectHandlers();
@@ -240,44 +227,34 @@ void TForm1::OpenAbout()
 
 void TForm1::ClearScreen()
 {
-    display_->clear();
-    displayChanged();
+    DataRichEdit->clear();
 }
 
 // ---- The data display
 
 void TForm1::TrimDisplay()
 {
-    display_->trim();
-    displayChanged();
+    DataRichEdit->trim();
 }
 
 void TForm1::appendToDisplay(const std::string& text)
 {
-    display_->append(text);
-    displayChanged();
-}
-
-void TForm1::displayChanged()
-{
-    if (display_->hasPending() && !displayRefresh_->isActive())
-        displayRefresh_->start();
+    DataRichEdit->append(text);
 }
 
 void TForm1::refreshDisplay()
 {
-    displayRefresh_->stop();
-    applyPending(DataRichEdit, display_->takePending());
+    DataRichEdit->refresh();
 }
 
 std::string TForm1::displayText() const
 {
-    return display_->text();
+    return DataRichEdit->buffer().text();
 }
 
 int TForm1::displayLineCount() const
 {
-    return display_->lineCount();
+    return DataRichEdit->buffer().lineCount();
 }
 
 // ---- net::Console

@@ -20,9 +20,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
-class DisplayModel;
-class LineWrapper;
-class QTimer;
+class DataDisplay;
 class TRadioGroup;
 
 /// What the window runs on: the socket library and the source of the registry reader.
@@ -45,7 +43,7 @@ public:
     // Controls, named as in the window's design.
     TRadioGroup* ProtocolRadioGroup;
     TRadioGroup* ArchRadioGroup;
-    QPlainTextEdit* DataRichEdit;
+    DataDisplay* DataRichEdit;
     QPushButton* ClearButton;
     QCheckBox* IPStatusCheckBox;
     QStatusBar* StatusBar1;
@@ -145,13 +143,9 @@ private:
     void keepSnapshotCurrent();
     /// Runs a handler; an exception it raises is shown and the event loop goes on.
     void guarded(const std::function<void()>& handler);
-    void displayChanged();
 
     Platform platform_;
     std::shared_ptr<net::Engine> engine_;
-    std::unique_ptr<LineWrapper> lineWrapper_;
-    std::unique_ptr<DisplayModel> display_;
-    QTimer* displayRefresh_ = nullptr;
 };
 
 /// The one main window and the one About box, set by start-up.

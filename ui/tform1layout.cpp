@@ -1,6 +1,7 @@
 #include "ui/tform1.h"
 
 #include "ui/accessiblenames.h"
+#include "ui/datadisplay.h"
 #include "ui/radiogroup.h"
 
 #include <QCheckBox>
@@ -129,7 +130,7 @@ void TForm1::buildControls()
     ArchRadioGroup->setItemIndex(1);
     ArchRadioGroup->setEnabled(false);
 
-    DataRichEdit = memo(client, "DataRichEdit", {272, 8, 401, 241}, Qt::ScrollBarAlwaysOn, true);
+    DataRichEdit = placed(new DataDisplay(client), "DataRichEdit", {272, 8, 401, 241});
     ClearButton = button(client, "ClearButton", QStringLiteral("Clear Screen"), {432, 256, 75, 25});
     IPStatusCheckBox = checkBox(client, "IPStatusCheckBox", QStringLiteral("Winsock Status Off"),
         {528, 260, 129, 17});

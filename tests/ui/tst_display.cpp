@@ -1,7 +1,10 @@
-#include "tests/support/displayoracle.h"
+#include "tests/support/displayreference.h"
 #include "tests/support/testwindow.h"
+#include "ui/datadisplay.h"
+#include "ui/displayglyphs.h"
 #include "ui/memolines.h"
 
+#include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -20,9 +23,18 @@ std::string numberedLines(int count)
 
 QStringList viewLines(const std::string& text)
 {
-    QStringList lines = withViewBreaks(text).split(QLatin1Char('\n'));
+    QStringList lines = QString::fromStdString(text).split(QStringLiteral("\r\n"));
     if (lines.last().isEmpty())
         lines.removeLast();
+    return lines;
+}
+
+/// The lines the display draws, each as its glyphs.
+QStringList drawnLines(const DataDisplay* display)
+{
+    QStringList lines;
+    for (int index = 0; index < display->buffer().lineCount(); ++index)
+        lines << display->shownLine(index);
     return lines;
 }
 
@@ -67,10 +79,13 @@ private slots:
     {
         TestWindow window;
         window->appendToDisplay(std::string(3000, 'w') + "\r\n" + std::string(400, 'x'));
-        window->refreshDisplay();
-        const int shown = shownLineCount(window->DataRichEdit);
-        QVERIFY(shown > 10);
-        QCOMPARE(window->displayLineCount(), shown);
+        const std::vector<ReferenceLine> lines = referenceLines(window->displayText(), window->DataRichEdit->breaker());
+        QVERIFY(lines.size() > 10);
+        QCOMPARE(window->displayLineCount(), int(lines.size()));
+        // Every piece fits the view's width.
+        const QFontMetricsF metrics(unshapedFont(window->DataRichEdit->font()));
+        for (int index = 0; index < window->displayLineCount(); ++index)
+            QVERIFY(metrics.horizontalAdvance(window->DataRichEdit->shownLine(index)) <= window->DataRichEdit->viewport()->width());
     }
 
     void appendsContinueTheLastLine()
@@ -86,35 +101,35 @@ private slots:
 
     void lineBreaks_data()
     {
-        QTest::addColumn<QStringList>("appends");
-        QTest::addColumn<int>("lines");
-        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QList<QByteArray>>("appends");
+        QTest::addColumn<QStringList>("drawn");
 
-        QTest::newRow("CR LF") << QStringList{"a\r\nb"} << 2 << "a\nb";
-        QTest::newRow("lone LF") << QStringList{"a\nb"} << 2 << "a\nb";
-        QTest::newRow("lone CR") << QStringList{"a\rb"} << 2 << "a\nb";
-        QTest::newRow("CR LF split across appends") << QStringList{"a\r", "\nb"} << 2 << "a\nb";
-        QTest::newRow("LF CR is two breaks") << QStringList{"a\n\rb"} << 3 << "a\n\nb";
-        QTest::newRow("final break adds no line") << QStringList{"a\r\n"} << 1 << "a\n";
-        QTest::newRow("empty lines count") << QStringList{"\r\n\r\n"} << 2 << "\n\n";
+        using Appends = QList<QByteArray>;
+        QTest::newRow("CR LF") << Appends{"a\r\nb"} << QStringList{"a", "b"};
+        QTest::newRow("lone LF") << Appends{"a\nb"} << QStringList{"a", "b"};
+        QTest::newRow("lone CR") << Appends{"a\rb"} << QStringList{"a", "b"};
+        QTest::newRow("CR LF split across appends") << Appends{"a\r", "\nb"} << QStringList{"a", "b"};
+        QTest::newRow("LF CR is two breaks") << Appends{"a\n\rb"} << QStringList{"a", "", "b"};
+        QTest::newRow("final break adds no line") << Appends{"a\r\n"} << QStringList{"a"};
+        QTest::newRow("empty lines count") << Appends{"\r\n\r\n"} << QStringList{"", ""};
+        // Each control character takes the room of one visible glyph; a tab stays a tab.
+        QTest::newRow("control characters show") << Appends{"a\x01\tb\x7f\x85\xad\xe9"}
+                                                 << QStringList{QStringLiteral("a\u25af\tb\u25af\u25af-\u00e9")};
     }
 
     void lineBreaks()
     {
-        QFETCH(QStringList, appends);
-        QFETCH(int, lines);
-        QFETCH(QString, shown);
+        QFETCH(QList<QByteArray>, appends);
+        QFETCH(QStringList, drawn);
         TestWindow window;
         std::string whole;
-        for (const QString& text : appends) {
+        for (const QByteArray& text : appends) {
             window->appendToDisplay(text.toStdString());
             whole += text.toStdString();
         }
         QCOMPARE(window->displayText(), whole);
-        QCOMPARE(window->displayLineCount(), lines);
-        window->refreshDisplay();
-        QCOMPARE(window->DataRichEdit->toPlainText(), shown);
-        QCOMPARE(shownLineCount(window->DataRichEdit), lines);
+        QCOMPARE(window->displayLineCount(), int(drawn.size()));
+        QCOMPARE(drawnLines(window->DataRichEdit), drawn);
     }
 
     void clearScreenEmptiesOnlyTheDisplay()
@@ -129,7 +144,6 @@ private slots:
         QTest::mouseClick(window->ClearButton, Qt::LeftButton);
         QCOMPARE(window->displayText(), std::string());
         QCOMPARE(window->displayLineCount(), 0);
-        QTRY_COMPARE(window->DataRichEdit->toPlainText(), QString());
         QCOMPARE(window.log(), log);
         QCOMPARE(window->PCMemo->toPlainText(), pc);
     }
@@ -152,8 +166,6 @@ private slots:
     {
         TestWindow window;
         window->logLine("logged");
-        window->appendToDisplay(numberedLines(300));
-        window->refreshDisplay();
         const QStringList logged = window.log();
 
         // The operator types into the log and undoes as far as the memo lets them.
@@ -163,51 +175,50 @@ private slots:
             QTest::keyClick(window->WinsockMemo, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(window.log().mid(0, logged.size() - 1), logged.mid(0, logged.size() - 1));
         QVERIFY(window.log().last().startsWith(QStringLiteral("logged")));
-        // Nor does the display keep a history of every append and trim: it would grow for hours.
-        QCOMPARE(window->DataRichEdit->document()->availableUndoSteps(), 0);
     }
 
-    void matchesTheViewAppendByAppend_data()
+    void matchesTheReferenceAppendByAppend_data()
     {
         QTest::addColumn<std::vector<std::string>>("pieces");
         QTest::addColumn<unsigned>("seed");
-        QTest::addColumn<bool>("numbered");
         QTest::addColumn<int>("mostPieces");
         QTest::newRow("words, blanks, tabs, punctuation") << std::vector<std::string>{"ab", "cdefgh", " ", "  ", "\t",
-            "\xe9\xff", "-", ".,", "\r\n", "\n", std::string(90, 'w'), "(", "\"", "!?", "/"} << 20261211u << false << 30;
-        // Where a break may go between a separator and a digit depends on what precedes the
-        // separator: a line that starts there, or whose predecessor lost text, breaks anew.
-        QTest::newRow("numbered appends with long runs") << std::vector<std::string>{"abc", " ", "\r\n", "\n", "\n",
-            "\xe9\xff", std::string(70, 'w'), "x", "-", "1234567890"} << 5u << true << 6;
+            "\xe9\xff", "-", ".,", "\r\n", "\n", "\r", std::string(90, 'w'), "(", "\"", "!?", "/", "\x02"} << 20261211u << 30;
+        QTest::newRow("long runs without a blank") << std::vector<std::string>{"abc", " ", "\r\n", "\n", "\n",
+            "\xe9\xff", std::string(70, 'w'), "x", "-", "1234567890", "\r"} << 5u << 6;
     }
 
-    void matchesTheViewAppendByAppend()
+    void matchesTheReferenceAppendByAppend()
     {
         QFETCH(std::vector<std::string>, pieces);
         QFETCH(unsigned, seed);
-        QFETCH(bool, numbered);
         QFETCH(int, mostPieces);
         TestWindow window;
-        DisplayOracle oracle(window->DataRichEdit);
+        DisplayReference reference(window->DataRichEdit->breaker());
         std::mt19937 random(seed);
         for (int append = 0; append < 3000; ++append) {
-            // A CR ends an append now and then, and the next one starts with its LF: the view's
-            // own rules know no lone CR.
+            // A CR ends an append now and then, and the next one starts with its LF.
             std::string text = append % 7 == 1 ? "\n" : "";
-            if (numbered)
-                text += std::to_string(append) + ':';
+            text += std::to_string(append) + ':';
             const int count = std::uniform_int_distribution<int>(0, append % 50 == 0 ? 400 : mostPieces)(random);
             for (int piece = 0; piece < count; ++piece)
                 text += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
             if (append % 7 == 0)
                 text += '\r';
             window->appendToDisplay(text);
-            oracle.append(text);
-            QCOMPARE(window->displayLineCount(), oracle.lineCount());
+            reference.append(text);
+            QCOMPARE(window->displayLineCount(), reference.lineCount());
         }
-        QCOMPARE(withViewBreaks(window->displayText()), oracle.text());
-        window->refreshDisplay();
-        QCOMPARE(window->DataRichEdit->toPlainText(), oracle.text());
+        QCOMPARE(window->displayText(), reference.text());
+        QStringList expected;
+        for (const ReferenceLine& line : reference.lines())
+            expected << QString::fromLatin1(line.text.data(), qsizetype(line.text.size()));
+        QStringList drawn;
+        for (int index = 0; index < window->displayLineCount(); ++index) {
+            const std::string& text = window->DataRichEdit->buffer().line(index).text;
+            drawn << QString::fromLatin1(text.data(), qsizetype(text.size()));
+        }
+        QCOMPARE(drawn, expected);
     }
 };
 

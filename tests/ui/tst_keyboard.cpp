@@ -1,5 +1,6 @@
 #include "tests/support/peers.h"
 #include "tests/support/testwindow.h"
+#include "ui/datadisplay.h"
 #include "ui/radiogroup.h"
 #include "ui/taboutform.h"
 #include "ui/tform1.h"

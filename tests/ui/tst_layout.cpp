@@ -1,8 +1,10 @@
 #include "tests/support/testwindow.h"
+#include "ui/datadisplay.h"
 #include "ui/radiogroup.h"
 #include "ui/tform1.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -94,7 +96,12 @@ QStringList statesOf(const QWidget* control)
     const auto* edit = qobject_cast<const QLineEdit*>(control);
     const auto* memo = qobject_cast<const QPlainTextEdit*>(control);
     const auto* comboBox = qobject_cast<const QComboBox*>(control);
-    if ((edit && edit->isReadOnly()) || (memo && memo->isReadOnly()) || (comboBox && !comboBox->isEditable()))
+    // The data display has no editing of its own; it says so to assistive technology.
+    const auto* display = qobject_cast<const DataDisplay*>(control);
+    const bool displayReadOnly
+        = display && QAccessible::queryAccessibleInterface(const_cast<DataDisplay*>(display))->state().readOnly;
+    if ((edit && edit->isReadOnly()) || (memo && memo->isReadOnly()) || (comboBox && !comboBox->isEditable())
+        || displayReadOnly)
         states << "read-only";
     if (const auto* button = qobject_cast<const QAbstractButton*>(control); button && button->isChecked())
         states << "checked";
@@ -210,7 +217,7 @@ void TestLayout::controls_data()
                               << plain << Sans << 11;
     row(w.ArchRadioGroup) << QByteArray("TRadioGroup") << client << "Architecture" << QStringList{"Client", "Server"}
                           << 1 << QStringList{"disabled"} << Sans << 11;
-    row(w.DataRichEdit) << QByteArray("QPlainTextEdit") << client << "" << plain << -1 << QStringList{"read-only"}
+    row(w.DataRichEdit) << QByteArray("DataDisplay") << client << "" << plain << -1 << QStringList{"read-only"}
                         << Sans << 11;
     row(w.ClearButton) << QByteArray("QPushButton") << client << "Clear Screen" << plain << -1 << plain << Sans << 11;
     row(w.IPStatusCheckBox) << QByteArray("QCheckBox") << client << "Winsock Status Off" << plain << -1
@@ -456,23 +463,25 @@ void TestLayout::textsFit()
 
 void TestLayout::memos_data()
 {
-    QTest::addColumn<QPlainTextEdit*>("memo");
+    QTest::addColumn<QAbstractScrollArea*>("memo");
     QTest::addColumn<Qt::ScrollBarPolicy>("verticalBar");
 
     TForm1& w = form();
     // A bar always shown or never shown keeps the wrap width fixed whatever the text.
-    QTest::newRow("DataRichEdit") << w.DataRichEdit << Qt::ScrollBarAlwaysOn;
-    QTest::newRow("WinsockMemo") << w.WinsockMemo << Qt::ScrollBarAlwaysOn;
-    QTest::newRow("PCMemo") << w.PCMemo << Qt::ScrollBarAlwaysOff;
+    QTest::newRow("DataRichEdit") << static_cast<QAbstractScrollArea*>(w.DataRichEdit) << Qt::ScrollBarAlwaysOn;
+    QTest::newRow("WinsockMemo") << static_cast<QAbstractScrollArea*>(w.WinsockMemo) << Qt::ScrollBarAlwaysOn;
+    QTest::newRow("PCMemo") << static_cast<QAbstractScrollArea*>(w.PCMemo) << Qt::ScrollBarAlwaysOff;
 }
 
 void TestLayout::memos()
 {
-    QFETCH(QPlainTextEdit*, memo);
+    QFETCH(QAbstractScrollArea*, memo);
     QFETCH(Qt::ScrollBarPolicy, verticalBar);
     QCOMPARE(memo->verticalScrollBarPolicy(), verticalBar);
     QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    // The data display breaks its lines itself, always at its width.
+    if (const auto* plain = qobject_cast<QPlainTextEdit*>(memo))
+        QCOMPARE(plain->lineWrapMode(), QPlainTextEdit::WidgetWidth);
 }
 
 void TestLayout::panelsAreRaised()

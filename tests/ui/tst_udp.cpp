@@ -1,7 +1,8 @@
-#include "tests/support/displayoracle.h"
+#include "tests/support/displayreference.h"
 #include "tests/support/messagebox.h"
 #include "tests/support/peers.h"
 #include "tests/support/testwindow.h"
+#include "ui/datadisplay.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -94,13 +95,11 @@ private slots:
     void floodShowsWhatAppendingOneByOneWould()
     {
         BoundWindow bound;
-        DisplayOracle oracle(bound.window->DataRichEdit);
-        // Datagrams of many shapes: short and wrapped lines, long runs with no blank, separators
-        // between digits (where a break may go depends on what precedes it), CR LF and LF (twice
-        // as often), bytes above 0x7F, NULs that cut the rest off. No lone CR: the reference view
-        // cannot join a CR and an LF that a deletion brings together.
+        DisplayReference reference(bound.window->DataRichEdit->breaker());
+        // Datagrams of many shapes: short and wrapped lines, long runs with no blank, CR LF, LF
+        // (twice as often) and lone CRs, bytes above 0x7F, NULs that cut the rest off.
         std::mt19937 random(5);
-        const std::vector<std::string> pieces = {"abc", " ", "\r\n", "\n", "\n", "\xe9\xff", std::string(70, 'w'),
+        const std::vector<std::string> pieces = {"abc", " ", "\r\n", "\n", "\n", "\r", "\xe9\xff", std::string(70, 'w'),
             std::string("x\0hidden", 8), "-", "1234567890"};
         constexpr int kDatagrams = 3000;
         for (int datagram = 0; datagram < kDatagrams; ++datagram) {
@@ -109,15 +108,13 @@ private slots:
             for (int piece = 0; piece < count; ++piece)
                 bytes += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
             bound.peer.sendTo(bound.port, bytes);
-            oracle.append(std::string(bytes.c_str()));
+            reference.append(std::string(bytes.c_str()));
             // Paced, so that the kernel never has to drop one: what is checked is the display.
             if (datagram % 200 == 199)
                 QTest::qWait(5);
         }
-        QVERIFY(waitUntil([&] { return withViewBreaks(bound.window->displayText()) == oracle.text(); }, 20000));
-        QCOMPARE(bound.window->displayLineCount(), oracle.lineCount());
-        bound.window->refreshDisplay();
-        QCOMPARE(bound.window->DataRichEdit->toPlainText(), oracle.text());
+        QVERIFY(waitUntil([&] { return bound.window->displayText() == reference.text(); }, 20000));
+        QCOMPARE(bound.window->displayLineCount(), reference.lineCount());
     }
 
     void oversizedDatagramIsReportedAndListeningGoesOn()
