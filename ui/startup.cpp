@@ -7,8 +7,23 @@
 #include "ui/tform1.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
 
 #include <memory>
+
+namespace {
+
+/// The icon theme's, as installed with the program; else the PNGs built in, for a build run from its folder.
+QIcon windowIcon()
+{
+    QIcon builtIn;
+    for (const QString& file : QDir(QStringLiteral(":/icons")).entryList())
+        builtIn.addFile(QStringLiteral(":/icons/") + file);
+    return QIcon::fromTheme(QStringLiteral("ondara"), builtIn);
+}
+
+} // namespace
 
 int runOndara(int argc, char** argv, const std::function<void(TForm1&)>& shown)
 {
@@ -17,6 +32,9 @@ int runOndara(int argc, char** argv, const std::function<void(TForm1&)>& shown)
     std::unique_ptr<TAboutForm> about;
     runGuarded(nullptr, [&] {
         QApplication::setApplicationName(QStringLiteral("Ondara"));
+        // What ties the running window to ondara.desktop, and so to its entry and icon (on Wayland, the app id).
+        QGuiApplication::setDesktopFileName(QStringLiteral("ondara"));
+        QApplication::setWindowIcon(windowIcon());
         window = std::make_unique<TForm1>(Platform{std::make_shared<net::PosixSocketApi>(), &net::openSystemRegistry});
         Form1 = window.get();
         about = std::make_unique<TAboutForm>(window.get());
