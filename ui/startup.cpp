@@ -18,8 +18,8 @@ namespace {
 QIcon windowIcon()
 {
     QIcon builtIn;
-    for (const QString& file : QDir(QStringLiteral(":/icons")).entryList())
-        builtIn.addFile(QStringLiteral(":/icons/") + file);
+    for (const QFileInfo& file : QDir(QStringLiteral(":/window-icon")).entryInfoList())
+        builtIn.addFile(file.filePath());
     return QIcon::fromTheme(QStringLiteral("ondara"), builtIn);
 }
 
