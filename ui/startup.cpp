@@ -7,8 +7,24 @@
 #include "ui/tform1.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
 
 #include <memory>
+
+namespace {
+
+/// The icon theme's, as installed with the program; else the PNGs built in, for a build run from its folder.
+QIcon windowIcon()
+{
+    QIcon builtIn;
+    for (const QFileInfo& file : QDir(QStringLiteral(":/window-icon")).entryInfoList())
+        builtIn.addFile(file.filePath());
+    return QIcon::fromTheme(QStringLiteral("ondara"), builtIn);
+}
+
+} // namespace
 
 int runOndara(int argc, char** argv, const std::function<void(TForm1&)>& shown)
 {
@@ -17,6 +33,9 @@ int runOndara(int argc, char** argv, const std::function<void(TForm1&)>& shown)
     std::unique_ptr<TAboutForm> about;
     runGuarded(nullptr, [&] {
         QApplication::setApplicationName(QStringLiteral("Ondara"));
+        // What ties the running window to ondara.desktop, and so to its entry and icon (on Wayland, the app id).
+        QGuiApplication::setDesktopFileName(QStringLiteral("ondara"));
+        QApplication::setWindowIcon(windowIcon());
         window = std::make_unique<TForm1>(Platform{std::make_shared<net::PosixSocketApi>(), &net::openSystemRegistry});
         Form1 = window.get();
         about = std::make_unique<TAboutForm>(window.get());

@@ -4,9 +4,11 @@
 
 Starts Xvfb (1024x768x24, no window manager, so the window has no frame) and the program on it with
 the xcb platform. Checks that the window is shown, 690 pixels wide and 494 plus its menu bar high,
-centred on the screen; saves a screenshot of the whole screen as SCREENSHOT (a PNG) and checks from
-its pixels that the top-level controls stand where the layout puts them; then closes the program
-through File, Exit (Alt+F, X, typed by xdotool) and expects exit status 0. Exit status 0 is a pass.
+centred on the screen, and that it carries the program's icon and the class by which a desktop
+finds its entry (ondara.desktop); saves a screenshot of the whole screen as SCREENSHOT (a PNG) and
+checks from its pixels that the top-level controls stand where the layout puts them; then closes
+the program through File, Exit (Alt+F, X, typed by xdotool) and expects exit status 0. Exit status
+0 is a pass.
 """
 
 import os
@@ -269,6 +271,18 @@ def check_geometry(window):
         raise Failure(f"the window is off the screen's centre by {off_centre[0]},{off_centre[1]}")
 
 
+def check_identity(session, window):
+    """The window's icon, and the class by which a desktop matches it to ondara.desktop."""
+    icon = session.run("xprop", "-id", window.ident, "-notype", "-len", "100000000", "_NET_WM_ICON")
+    sizes = sorted({int(width) for width, height in re.findall(r"Icon \((\d+) x (\d+)\)", icon) if width == height})
+    window_class = session.run("xprop", "-id", window.ident, "-notype", "WM_CLASS").strip()
+    print(f"icon sizes {sizes}; {window_class}")
+    if 48 not in sizes:
+        raise Failure(f"the window's icon has no 48x48 image (sizes {sizes})")
+    if not window_class.startswith('WM_CLASS = "ondara", '):
+        raise Failure(f"the window's class is not that of ondara.desktop: {window_class}")
+
+
 def check_screenshot(session, window, path):
     """Screenshots until the window is drawn as laid out; the last one stays at `path`."""
     problems, attempts = [], 0
@@ -321,6 +335,7 @@ def run(program_path, screenshot, processes, runtime_dir, log):
     window = wait_for("the window to be shown", shown, 30, 0.05)
     print(f"window shown {time.monotonic() - started:.2f} s after Xvfb was started")
     check_geometry(window)
+    check_identity(session, window)
     check_screenshot(session, window, screenshot)
     close_through_menu(session, program, window)
     print(f"closed through File, Exit with status 0; {time.monotonic() - started:.2f} s in all")
