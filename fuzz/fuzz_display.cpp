@@ -1,28 +1,28 @@
-// Received chunks, read as a worker reads them, appended to the real window's data display and
-// to slower references that apply the same rules the obvious way.
+// Received chunks, read as a worker reads them, appended to the real window's data display and to
+// a reference that applies the same rules the obvious way, with the display's own breaker.
 //
 // Input: a flags byte, a separator byte, then the chunks, split at each separator.
 //   flags bit 0: a TCP client connection (a NUL shows as a space), else UDP datagrams (each shows
 //                up to its first NUL)
 //   flags bit 1: a flood: the chunks are received over and over, past the display's ceiling
-//   flags bit 2: the view catches up once, after the last chunk, rather than after each
+//   flags bit 2: the screen catches up once, after the last chunk, rather than after each
 
 #include "fuzz/fuzzfailure.h"
 #include "net/hivereader.h"
 #include "net/receivedtext.h"
-#include "tests/support/displayoracle.h"
+#include "tests/support/displayreference.h"
 #include "tests/support/faultysocketapi.h"
-#include "ui/displaymodel.h"
-#include "ui/linewrapper.h"
+#include "ui/datadisplay.h"
+#include "ui/displayglyphs.h"
 #include "ui/tform1.h"
 
+#include <QAccessible>
 #include <QApplication>
-#include <QPlainTextEdit>
+#include <QClipboard>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,7 +32,7 @@
 
 namespace {
 
-// The references count every line on each append: larger inputs would make them the whole run.
+// The reference works every line out anew on each append: larger inputs would make it the whole run.
 constexpr std::size_t kMaxInput = 4096;
 // Enough appends of some fifty lines each to pass the ceiling.
 constexpr int kFloodAppends = 200;
@@ -40,67 +40,11 @@ constexpr int kFloodAppends = 200;
 constexpr int kAppendsAtCeiling = 4;
 
 TForm1* window = nullptr;
-const LineWrapper* wrapper = nullptr;
 
-/// How the real wrapper breaks each paragraph text met so far.
-using WrapCache = std::map<std::string, std::vector<int>, std::less<>>;
-
-/// A shown line of a text: where it starts and how long it is with the break that ends it.
-struct Line {
-    std::size_t start;
-    std::size_t length;
-};
-
-/// The lines of a whole text as the display shows them, worked out afresh from the text: CR LF,
-/// a lone CR and a lone LF each end a paragraph, the real wrapper breaks the paragraphs, and the
-/// empty line after a final break is no line. Wrapping a paragraph depends only on its text, so
-/// the cache stays valid however the text changes.
-std::vector<Line> shownLines(const std::string& text, WrapCache& wrapped)
+DataDisplay& display()
 {
-    std::vector<Line> lines;
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        const std::size_t end = std::min(text.find_first_of("\r\n", begin), text.size());
-        std::size_t next = end;
-        if (end < text.size())
-            next += text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
-        const std::string paragraph = text.substr(begin, end - begin);
-        auto found = wrapped.find(paragraph);
-        if (found == wrapped.end())
-            found = wrapped.emplace(paragraph, wrapper->lineStarts(paragraph, 0)).first;
-        const std::vector<int>& starts = found->second;
-        for (std::size_t piece = 0; piece < starts.size(); ++piece) {
-            const std::size_t start = begin + static_cast<std::size_t>(starts[piece]);
-            const std::size_t stop = piece + 1 < starts.size() ? begin + static_cast<std::size_t>(starts[piece + 1]) : next;
-            lines.push_back(Line{start, stop - start});
-        }
-        begin = next;
-    }
-    return lines;
+    return *window->DataRichEdit;
 }
-
-/// The display's rules on a plain string. Unlike the oracle's view, it still tells a lone CR from
-/// a CR LF, so it also knows that a CR and an LF which a deletion brings together are one break.
-class TextReference final {
-public:
-    void append(const std::string& more)
-    {
-        if (lineCount() > DisplayModel::kTrimThreshold) {
-            for (int line = 1; line <= DisplayModel::kTrimDeletions; ++line) {
-                const Line doomed = shownLines(text_, wrapped_)[static_cast<std::size_t>(line)];
-                text_.erase(doomed.start, doomed.length);
-            }
-        }
-        text_ += more;
-    }
-
-    int lineCount() { return static_cast<int>(shownLines(text_, wrapped_).size()); }
-    const std::string& text() const { return text_; }
-
-private:
-    std::string text_;
-    WrapCache wrapped_;
-};
 
 /// What a receive worker hands to the display for one chunk of received bytes.
 std::string receivedText(std::string chunk, bool tcpClient)
@@ -128,98 +72,116 @@ std::vector<std::string> receivedTexts(const std::uint8_t* data, std::size_t siz
     }
 }
 
-/// Whether a CR that no LF follows stands anywhere in the text received so far; `pendingCr`
-/// carries a CR that ends one text over to the next.
-bool hasLoneCr(const std::string& text, bool& pendingCr)
+std::string firstDifference(const std::string& shown, const std::string& expected)
 {
-    bool lone = pendingCr && !text.empty() && text.front() != '\n';
-    for (std::size_t at = text.find('\r'); at != std::string::npos && at + 1 < text.size(); at = text.find('\r', at + 1))
-        lone = lone || text[at + 1] != '\n';
-    if (!text.empty())
-        pendingCr = text.back() == '\r';
-    return lone;
-}
-
-/// The model's text as a view's plain text gives it: one LF a break, a no-break space as a space.
-std::string viewText(const std::string& text)
-{
-    return withViewBreaks(text).replace(QChar::Nbsp, QLatin1Char(' ')).toLatin1().toStdString();
-}
-
-std::string firstDifference(const std::string& model, const std::string& expected)
-{
-    const auto [at, unused] = std::mismatch(model.begin(), model.end(), expected.begin(), expected.end());
-    const std::size_t offset = static_cast<std::size_t>(at - model.begin());
+    const auto [at, unused] = std::mismatch(shown.begin(), shown.end(), expected.begin(), expected.end());
+    const std::size_t offset = static_cast<std::size_t>(at - shown.begin());
     const std::size_t from = offset > 20 ? offset - 20 : 0;
-    return "at offset " + std::to_string(offset) + ": model \"" + printable(std::string_view(model).substr(from, 60))
+    return "at offset " + std::to_string(offset) + ": \"" + printable(std::string_view(shown).substr(from, 60))
         + "\", expected \"" + printable(std::string_view(expected).substr(from, 60)) + "\"";
 }
 
-void expectSame(const std::string& what, const std::string& modelText, const std::string& text, int lines,
-    std::size_t append)
+void expectSameText(const std::string& what, const std::string& shown, const std::string& expected, const std::string& where)
 {
-    const std::string where = " after append " + std::to_string(append);
-    if (modelText != text)
-        fuzzFailure("model text differs from " + what + where + ", " + firstDifference(modelText, text));
-    if (window->displayLineCount() != lines)
-        fuzzFailure("model counts " + std::to_string(window->displayLineCount()) + " lines, " + what + " "
-            + std::to_string(lines) + where);
+    if (shown != expected)
+        fuzzFailure(what + " differs from the reference" + where + ", " + firstDifference(shown, expected));
+}
+
+/// The glyphs a line is painted with, tabs left out: the reference's own line, byte by byte.
+QString expectedGlyphs(const std::string& line)
+{
+    QString glyphs;
+    for (const char c : line) {
+        if (c != '\t')
+            glyphs += shownGlyph(static_cast<unsigned char>(c));
+    }
+    return glyphs;
+}
+
+void expectSameLines(const DisplayReference& reference, const std::string& where)
+{
+    const std::vector<ReferenceLine> lines = reference.lines();
+    const LineBuffer& buffer = display().buffer();
+    if (buffer.lineCount() != static_cast<int>(lines.size()))
+        fuzzFailure("the display counts " + std::to_string(buffer.lineCount()) + " lines, the reference "
+            + std::to_string(lines.size()) + where);
+    for (int index = 0; index < buffer.lineCount(); ++index) {
+        const std::string& expected = lines[static_cast<std::size_t>(index)].text;
+        const std::string line = where + ", line " + std::to_string(index);
+        expectSameText("the buffer's line", buffer.line(index).text, expected, line);
+        QString painted;
+        qreal x = -1;
+        for (const GlyphRun& run : display().paintedRuns(index)) {
+            if (run.x <= x)
+                fuzzFailure("painted runs overlap" + line);
+            x = run.x;
+            painted += run.glyphs;
+        }
+        if (painted != expectedGlyphs(expected))
+            fuzzFailure("the painted glyphs differ from the reference" + line);
+    }
+}
+
+/// What the screen offers of the whole text: to assistive technology, and to the clipboard after
+/// Select All and Copy.
+void expectSameOfferedText(const DisplayReference& reference, const std::string& where)
+{
+    QAccessibleTextInterface* accessible = QAccessible::queryAccessibleInterface(&display())->textInterface();
+    expectSameText("the accessible text", accessible->text(0, -1).toLatin1().toStdString(), reference.text(), where);
+    QGuiApplication::clipboard()->clear();
+    display().selectAll();
+    display().copy();
+    expectSameText("the copied text", QGuiApplication::clipboard()->text().toLatin1().toStdString(), reference.text(), where);
 }
 
 void receive(const std::vector<std::string>& texts, bool refreshOnce)
 {
-    QPlainTextEdit* view = window->DataRichEdit;
-    TextReference reference;
-    DisplayOracle oracle(view);
-    // The oracle's view keeps no CR of its own, so after a lone CR it cannot follow the model.
-    bool oracleApplies = true;
-    bool pendingCr = false;
+    DisplayReference reference(display().breaker());
     for (std::size_t append = 0; append < texts.size(); ++append) {
-        const std::string& text = texts[append];
-        window->appendToDisplay(text);
-        reference.append(text);
-        expectSame("the reference", window->displayText(), reference.text(), reference.lineCount(), append);
-        oracleApplies = oracleApplies && !hasLoneCr(text, pendingCr);
-        if (oracleApplies) {
-            oracle.append(text);
-            expectSame("the oracle's view", viewText(window->displayText()), oracle.text().toLatin1().toStdString(),
-                oracle.lineCount(), append);
-        }
+        window->appendToDisplay(texts[append]);
+        reference.append(texts[append]);
+        const std::string where = " after append " + std::to_string(append);
+        expectSameText("the display's text", window->displayText(), reference.text(), where);
         if (!refreshOnce || append + 1 == texts.size()) {
             window->refreshDisplay();
-            expectSame("the window's display", viewText(window->displayText()), view->toPlainText().toLatin1().toStdString(),
-                shownLineCount(view), append);
+            expectSameLines(reference, where);
         }
     }
+    expectSameOfferedText(reference, " at the end");
 }
 
 void flood(const std::vector<std::string>& texts)
 {
+    if (texts.empty())
+        return;
     int appends = 0;
     int atCeiling = 0;
-    for (int round = 0; round < kFloodAppends && appends < kFloodAppends && atCeiling < kAppendsAtCeiling; ++round) {
+    while (appends < kFloodAppends && atCeiling < kAppendsAtCeiling) {
         for (const std::string& text : texts) {
             window->appendToDisplay(text);
             const int lines = window->displayLineCount();
-            if (lines > DisplayModel::kCeiling)
-                fuzzFailure("model holds " + std::to_string(lines) + " lines, past the ceiling");
-            if (lines >= DisplayModel::kCeiling - 2 * DisplayModel::kTrimDeletions)
+            if (lines > LineBuffer::kCeiling)
+                fuzzFailure("the display holds " + std::to_string(lines) + " lines, past the ceiling");
+            if (lines >= LineBuffer::kCeiling - 2 * LineBuffer::kTrimDeletions)
                 ++atCeiling;
             if (++appends == kFloodAppends || atCeiling == kAppendsAtCeiling)
                 break;
         }
     }
-    WrapCache wrapped;
-    const std::size_t shown = shownLines(window->displayText(), wrapped).size();
-    if (static_cast<std::size_t>(window->displayLineCount()) != shown)
-        fuzzFailure("after a flood the model counts " + std::to_string(window->displayLineCount())
-            + " lines, its text shows " + std::to_string(shown));
+    // Whatever the flood did, the lines are those the text breaks into.
+    const std::vector<ReferenceLine> lines = referenceLines(window->displayText(), display().breaker());
+    if (static_cast<std::size_t>(window->displayLineCount()) != lines.size())
+        fuzzFailure("after a flood the display counts " + std::to_string(window->displayLineCount())
+            + " lines, its text breaks into " + std::to_string(lines.size()));
+    for (int index = 0; index < window->displayLineCount(); ++index)
+        expectSameText("after a flood the buffer's line", display().buffer().line(index).text,
+            lines[static_cast<std::size_t>(index)].text, ", line " + std::to_string(index));
 }
 
 } // namespace
 
-// With the default quarantine of freed memory, heap churn through Qt's layouts lets a long run
-// creep towards libFuzzer's memory limit. ASAN_OPTIONS still overrides this.
+// With the default quarantine of freed memory, heap churn lets a long run creep towards
+// libFuzzer's memory limit. ASAN_OPTIONS still overrides this.
 extern "C" const char* __asan_default_options()
 {
     return "quarantine_size_mb=64";
@@ -246,8 +208,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     sockets->setHostName("fuzz");
     sockets->setHostAddresses({htonl(INADDR_LOOPBACK)});
     window = new TForm1(Platform{sockets, [] { return std::make_unique<net::HiveReader>(net::RegistryHive()); }});
-    // Built as the window builds its own, before it is shown.
-    wrapper = new LineWrapper(window->DataRichEdit);
     window->show();
     return 0;
 }
@@ -263,7 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         flood(texts);
     else
         receive(texts, (data[0] & 4) != 0);
-    // No event loop runs: what the views posted, their deferred deletions included, would
+    // No event loop runs: what the widgets posted, their deferred deletions included, would
     // otherwise pile up from run to run.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

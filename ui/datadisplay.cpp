@@ -219,9 +219,10 @@ void DataDisplay::paintEvent(QPaintEvent*)
 void DataDisplay::drawLine(QPainter& painter, int index, int top) const
 {
     const ShownLine& line = buffer_.line(index);
+    const std::vector<GlyphRun> runs = runsOf(line);
     const int baseline = top + ascent_;
     painter.setPen(palette().color(QPalette::Text));
-    drawText(painter, line, baseline);
+    drawText(painter, runs, baseline);
 
     const TextPosition start = selectionBound(false);
     const TextPosition end = selectionBound(true);
@@ -236,37 +237,45 @@ void DataDisplay::drawLine(QPainter& painter, int index, int top) const
     painter.save();
     painter.setClipRect(area);
     painter.setPen(palette().color(QPalette::HighlightedText));
-    drawText(painter, line, baseline);
+    drawText(painter, runs, baseline);
     painter.restore();
 }
 
-void DataDisplay::drawText(QPainter& painter, const ShownLine& line, int baseline) const
+std::vector<GlyphRun> DataDisplay::paintedRuns(int index) const
+{
+    return runsOf(buffer_.line(index));
+}
+
+std::vector<GlyphRun> DataDisplay::runsOf(const ShownLine& line) const
 {
     // Runs of ordinary characters are drawn whole; a tab moves the pen, and a control character
     // is drawn on its own at the place the breaker gave it.
+    std::vector<GlyphRun> runs;
     std::int32_t x = 0;
-    std::int32_t runStart = 0;
-    QString run;
-    const auto flush = [&] {
-        if (!run.isEmpty())
-            painter.drawText(QPointF(pixels(runStart), baseline), run);
-        run.clear();
-    };
+    bool runOpen = false;
     for (const char each : line.text) {
         const auto c = static_cast<unsigned char>(each);
         const std::int32_t step = breaker_->advance(x, c);
-        if (c == '\t' || drawnAsGlyphOfItsOwn(c)) {
-            flush();
-            if (c != '\t')
-                painter.drawText(QPointF(pixels(x), baseline), QString(shownGlyph(c)));
+        if (c == '\t') {
+            runOpen = false;
+        } else if (drawnAsGlyphOfItsOwn(c)) {
+            runs.push_back(GlyphRun{pixels(x), QString(shownGlyph(c))});
+            runOpen = false;
         } else {
-            if (run.isEmpty())
-                runStart = x;
-            run += shownGlyph(c);
+            if (!runOpen)
+                runs.push_back(GlyphRun{pixels(x), QString()});
+            runs.back().glyphs += shownGlyph(c);
+            runOpen = true;
         }
         x += step;
     }
-    flush();
+    return runs;
+}
+
+void DataDisplay::drawText(QPainter& painter, const std::vector<GlyphRun>& runs, int baseline) const
+{
+    for (const GlyphRun& run : runs)
+        painter.drawText(QPointF(run.x, baseline), run.glyphs);
 }
 
 TextPosition DataDisplay::positionAt(const QPoint& point) const

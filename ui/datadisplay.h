@@ -10,8 +10,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QMenu;
+
+/// Glyphs drawn in one go, `x` pixels from the left edge of the viewport.
+struct GlyphRun {
+    qreal x;
+    QString glyphs;
+};
 
 /// The data display: a read-only view over a bounded buffer of shown lines. It paints only the
 /// lines in its viewport, and at most about 60 times a second however fast data arrives. While
@@ -36,6 +43,9 @@ public:
     const LineBreaker& breaker();
     /// What is drawn for a line: each byte as its glyph, a tab as itself.
     QString shownLine(int index) const;
+    /// How a line is painted: runs of ordinary characters, each control character on its own, and
+    /// a gap for a tab, each where the breaker placed it.
+    std::vector<GlyphRun> paintedRuns(int index) const;
     /// The first line in the viewport, and how many lines fit in it whole.
     int firstVisibleLine() const;
     int visibleLineCount() const;
@@ -83,7 +93,8 @@ private:
     void scheduleRefresh();
     void updateScrollBar();
     void drawLine(QPainter& painter, int index, int top) const;
-    void drawText(QPainter& painter, const ShownLine& line, int baseline) const;
+    std::vector<GlyphRun> runsOf(const ShownLine& line) const;
+    void drawText(QPainter& painter, const std::vector<GlyphRun>& runs, int baseline) const;
     /// The pen's x at a column of a line, in 1/64 pixel.
     std::int32_t penAt(const ShownLine& line, std::size_t column) const;
     TextPosition positionAt(const QPoint& point) const;
