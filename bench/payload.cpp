@@ -10,32 +10,56 @@ namespace {
 
 constexpr char kSequenceTag = 'u';
 constexpr std::size_t kDigits = 10;
+constexpr char kRepeatedByte = 'x';
 constexpr std::string_view kWords = "abcdefg ";
 constexpr std::size_t kStreamLine = 64;
+
+/// `size` bytes of `pattern` over and over.
+std::string repeated(std::string_view pattern, std::size_t size)
+{
+    std::string text;
+    text.reserve(size);
+    while (text.size() < size)
+        text += pattern.substr(0, size - text.size());
+    return text;
+}
 
 /// `size` bytes: `head`, then words, then CR LF.
 std::string line(std::string_view head, std::size_t size)
 {
     if (size < head.size() + 2)
         throw std::invalid_argument("line too short for its head");
-    std::string text(head);
-    while (text.size() < size - 2)
-        text += kWords[(text.size() - head.size()) % kWords.size()];
-    return text + "\r\n";
+    return std::string(head) + repeated(kWords, size - 2 - head.size()) + "\r\n";
+}
+
+/// `size` bytes of a kind that carries no number.
+std::string unnumbered(Kind kind, std::size_t size)
+{
+    switch (kind) {
+    case Kind::Newlines:
+        return std::string(size, '\n');
+    case Kind::RepeatedByte:
+        return std::string(size, kRepeatedByte);
+    case Kind::Words:
+        return repeated(kWords, size);
+    case Kind::SequencedLine:
+        break;
+    }
+    throw std::invalid_argument("a sequenced line carries a number");
 }
 
 } // namespace
 
 std::string datagram(Kind kind, std::size_t size)
 {
-    if (kind == Kind::Newlines)
-        return std::string(size, '\n');
+    if (kind != Kind::SequencedLine)
+        return unnumbered(kind, size);
     return line(std::string(1, kSequenceTag) + std::string(kDigits, '0') + " ", size);
 }
 
 void stamp(Kind kind, std::string& datagram, std::uint64_t sequence)
 {
-    if (kind == Kind::Newlines)
+    if (kind != Kind::SequencedLine)
         return;
     for (std::size_t digit = kDigits; digit > 0; --digit) {
         datagram[digit] = static_cast<char>('0' + sequence % 10);
@@ -59,8 +83,10 @@ std::vector<std::uint64_t> sequences(std::string_view text)
     return found;
 }
 
-std::string streamBlock(int client, std::size_t bytes)
+std::string streamBlock(Kind kind, int client, std::size_t bytes)
 {
+    if (kind != Kind::SequencedLine)
+        return unnumbered(kind, bytes);
     std::string block;
     for (std::size_t number = 0; block.size() < bytes; ++number) {
         char head[32];

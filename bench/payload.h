@@ -6,15 +6,20 @@
 #include <string_view>
 #include <vector>
 
-/// What the bench's peers send: text lines that carry their sequence number, so arrivals can be
-/// checked in the display.
+/// What the bench's peers send. Sequenced lines carry their number, so arrivals can be checked in
+/// the display; the other kinds load the display's line breaking in their own ways.
 namespace payload {
 
 enum class Kind {
-    /// One line: 'u', a ten-digit sequence number, words, CR LF.
+    /// One line: 'u', a ten-digit sequence number, words, CR LF. As a TCP stream: 64-byte lines,
+    /// each naming its client and its number.
     SequencedLine,
     /// Line feeds only: as many lines as bytes.
     Newlines,
+    /// 'x' over and over, no line break: one paragraph that only grows.
+    RepeatedByte,
+    /// "abcdefg " over and over, no line break: a paragraph broken at every word that does not fit.
+    Words,
 };
 
 /// Sent once the flood is over and the receiver has read everything before it: when the display
@@ -23,13 +28,13 @@ inline constexpr std::string_view kEndMarker = "end of flood\r\n";
 
 /// A datagram of `size` bytes (at least 16 for a sequenced line) with sequence number 0.
 std::string datagram(Kind kind, std::size_t size);
-/// Writes `sequence` into a sequenced line made by datagram(); a newline datagram stays as it is.
+/// Writes `sequence` into a sequenced line made by datagram(); other kinds stay as they are.
 void stamp(Kind kind, std::string& datagram, std::uint64_t sequence);
 
 /// The sequence numbers of the sequenced lines in `text`, in the order they appear.
 std::vector<std::uint64_t> sequences(std::string_view text);
 
-/// A stream of 64-byte lines naming `client`, `bytes` long, for a TCP peer to send over and over.
-std::string streamBlock(int client, std::size_t bytes);
+/// `bytes` of a stream of `kind` from `client`, for a TCP peer to send over and over.
+std::string streamBlock(Kind kind, int client, std::size_t bytes);
 
 } // namespace payload

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "bench/bar.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 /// One line of the table.
 struct RowResult {
@@ -10,6 +13,9 @@ struct RowResult {
     std::string label;
     /// TCP rows count bytes (shown in MB/s), the others datagrams.
     bool bytes = false;
+    std::vector<Bar> bars;
+    /// The name of the bare loop's row to compare with; empty when none applies.
+    std::string bareLoop;
     double offeredPerSecond = 0;
     double shownPerSecond = 0;
     std::uint64_t shown = 0;

@@ -2,22 +2,43 @@
 
 #include "bench/rowrunners.h"
 
+namespace {
+
+/// A window row's own bars, then those every window row is held to.
+std::vector<Bar> windowBars(std::vector<Bar> own)
+{
+    own.push_back(Bar::Drain);
+    own.push_back(Bar::PeakMemory);
+    return own;
+}
+
+} // namespace
+
 const std::vector<RowSpec>& rowCatalogue()
 {
     using Target = RowSpec::Target;
     using payload::Kind;
+    // One client per stream kind: 64-byte lines, one byte repeated, words without a line break.
+    const std::vector<Bar> tcpStream = windowBars({Bar::StreamRate, Bar::LoopP99});
     static const std::vector<RowSpec> rows = {
-        {"udp-10k", "UDP 32 B at 10k/s", Target::WindowUdp, Kind::SequencedLine, 32, 10'000, 0},
-        {"udp-50k", "UDP 32 B at 50k/s", Target::WindowUdp, Kind::SequencedLine, 32, 50'000, 0},
-        {"udp-100k", "UDP 32 B at 100k/s", Target::WindowUdp, Kind::SequencedLine, 32, 100'000, 0},
-        {"udp-max", "UDP 32 B max", Target::WindowUdp, Kind::SequencedLine, 32, 0, 0},
-        {"bare-max", "bare recvfrom 32 B max", Target::BareUdp, Kind::SequencedLine, 32, 0, 0},
-        {"udp-1400-max", "UDP 1400 B max", Target::WindowUdp, Kind::SequencedLine, 1400, 0, 0},
+        {"udp-10k", "UDP 32 B at 10k/s", Target::WindowUdp, Kind::SequencedLine, 32, 10'000, 0, windowBars({}), ""},
+        {"udp-50k", "UDP 32 B at 50k/s", Target::WindowUdp, Kind::SequencedLine, 32, 50'000, 0,
+            windowBars({Bar::NoDrops, Bar::LoopP99}), ""},
+        {"udp-100k", "UDP 32 B at 100k/s", Target::WindowUdp, Kind::SequencedLine, 32, 100'000, 0, windowBars({}), ""},
+        {"udp-max", "UDP 32 B max", Target::WindowUdp, Kind::SequencedLine, 32, 0, 0, windowBars({Bar::BareShare}),
+            "bare-max"},
+        {"bare-max", "bare recvfrom 32 B max", Target::BareUdp, Kind::SequencedLine, 32, 0, 0, {}, ""},
+        {"udp-1400-10k", "UDP 1400 B at 10k/s", Target::WindowUdp, Kind::SequencedLine, 1400, 10'000, 0,
+            windowBars({Bar::NoDrops}), "bare-1400-10k"},
+        {"bare-1400-10k", "bare recvfrom 1400 B 10k/s", Target::BareUdp, Kind::SequencedLine, 1400, 10'000, 0, {}, ""},
+        {"udp-1400-max", "UDP 1400 B max", Target::WindowUdp, Kind::SequencedLine, 1400, 0, 0, windowBars({}), ""},
         // 15 clients first: after a server run, a new Bind leaves one slot held by the old
         // listener's acceptor, so a later run accepts one client fewer.
-        {"tcp-15", "TCP server, 15 clients", Target::WindowTcp, Kind::SequencedLine, 0, 0, 15},
-        {"tcp-1", "TCP server, 1 client", Target::WindowTcp, Kind::SequencedLine, 0, 0, 1},
-        {"udp-lines", "UDP 2048 LF at 100/s", Target::WindowUdp, Kind::Newlines, 2048, 100, 0},
+        {"tcp-15", "TCP 15 clients, 64 B lines", Target::WindowTcp, Kind::SequencedLine, 0, 0, 15, windowBars({}), ""},
+        {"tcp-1", "TCP 1 client, 64 B lines", Target::WindowTcp, Kind::SequencedLine, 0, 0, 1, tcpStream, ""},
+        {"tcp-byte", "TCP 1 client, one byte", Target::WindowTcp, Kind::RepeatedByte, 0, 0, 1, tcpStream, ""},
+        {"tcp-words", "TCP 1 client, words", Target::WindowTcp, Kind::Words, 0, 0, 1, tcpStream, ""},
+        {"udp-lines", "UDP 2048 LF at 100/s", Target::WindowUdp, Kind::Newlines, 2048, 100, 0, windowBars({}), ""},
     };
     return rows;
 }
@@ -28,6 +49,8 @@ RowResult namedResult(const RowSpec& row)
     result.name = row.name;
     result.label = row.label;
     result.bytes = row.target == RowSpec::Target::WindowTcp;
+    result.bars = row.bars;
+    result.bareLoop = row.bareLoop;
     return result;
 }
 

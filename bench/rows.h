@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bench/bar.h"
 #include "bench/benchwindow.h"
 #include "bench/payload.h"
 #include "bench/rowresult.h"
@@ -16,11 +17,17 @@ struct RowSpec {
     std::string name;
     std::string label;
     Target target;
+    /// What the peers send: each datagram, or each TCP client's stream.
     payload::Kind payload = payload::Kind::SequencedLine;
+    /// Datagram bytes; TCP streams send as much as the connection takes.
     std::size_t size = 32;
     /// Datagrams per second; 0 as fast as possible.
     int rate = 0;
     int clients = 0;
+    /// The targets the report holds this row to.
+    std::vector<Bar> bars;
+    /// The bare loop's row that this one is measured against; empty when none applies.
+    std::string bareLoop;
 };
 
 /// Every row, in the table's order.

@@ -1,7 +1,5 @@
 #include "bench/tcpflood.h"
 
-#include "bench/payload.h"
-
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -20,13 +18,13 @@ struct Stream {
 
 } // namespace
 
-void sendTcpFlood(std::vector<peers::Socket>& clients, std::chrono::seconds duration, SenderThread& sender,
-    SendTotals& totals)
+void sendTcpFlood(std::vector<peers::Socket>& clients, payload::Kind kind, std::chrono::seconds duration,
+    SenderThread& sender, SendTotals& totals)
 {
     std::vector<Stream> streams;
     std::vector<pollfd> waits;
     for (std::size_t client = 0; client < clients.size(); ++client) {
-        streams.push_back(Stream{payload::streamBlock(static_cast<int>(client), kBlock)});
+        streams.push_back(Stream{payload::streamBlock(kind, static_cast<int>(client), kBlock)});
         waits.push_back(pollfd{clients[client].fd(), POLLOUT, 0});
     }
 

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "bench/payload.h"
 #include "bench/senderthread.h"
 #include "tests/support/peers.h"
 
 #include <chrono>
 #include <vector>
 
-/// On the sender's thread: every client sends its stream as fast as the connection takes it, until
-/// `duration` is over; then all of them close, which the program shows as departures.
-void sendTcpFlood(std::vector<peers::Socket>& clients, std::chrono::seconds duration, SenderThread& sender,
-    SendTotals& totals);
+/// On the sender's thread: every client sends its stream of `kind` as fast as the connection takes
+/// it, until `duration` is over; then all of them close, which the program shows as departures.
+void sendTcpFlood(std::vector<peers::Socket>& clients, payload::Kind kind, std::chrono::seconds duration,
+    SenderThread& sender, SendTotals& totals);

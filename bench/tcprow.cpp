@@ -43,8 +43,8 @@ RowResult runWindowTcpRow(const RowSpec& row, BenchWindow& window, std::chrono::
 
     RowMeter meter;
     meter.start();
-    SenderThread sender([&clients, duration](SenderThread& self, SendTotals& totals) {
-        sendTcpFlood(clients, duration, self, totals);
+    SenderThread sender([&clients, &row, duration](SenderThread& self, SendTotals& totals) {
+        sendTcpFlood(clients, row.payload, duration, self, totals);
     });
     runEventsUntil([&] { return sender.floodEnded(); }, duration + kDrainTimeout);
     meter.floodEnded();
