@@ -32,7 +32,7 @@ public:
 
     /// On the UI thread: runs what is queued, for at most `budget`; asks for another drain when
     /// work is left, so input and painting are never starved.
-    void drain(Console& console, std::chrono::milliseconds budget = std::chrono::milliseconds(8));
+    void drain(Console& console, std::chrono::milliseconds budget = std::chrono::milliseconds(3));
 
     /// The window is gone: everything queued or posted from now on is dropped, and waiting workers
     /// go on at once.

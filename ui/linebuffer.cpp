@@ -1,6 +1,7 @@
 #include "ui/linebuffer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -27,6 +28,14 @@ std::size_t lengthWithBreak(const ShownLine& line)
     return line.text.size() + breakText(line.end).size();
 }
 
+// The most an append adds to the open line at a time.
+constexpr std::size_t kPiece = 256;
+
+bool endsInBlank(const ShownLine& line)
+{
+    return !line.text.empty() && (line.text.back() == ' ' || line.text.back() == '\t');
+}
+
 } // namespace
 
 LineBuffer::LineBuffer(const LineBreaker& breaker)
@@ -38,15 +47,29 @@ void LineBuffer::append(std::string_view text)
 {
     trim();
     std::size_t at = 0;
-    if (!text.empty() && text.front() == '\n' && !lines_.empty() && lines_.back().end == LineEnd::Cr) {
+    if (text.empty())
+        return;
+    if (text.front() == '\n' && !lines_.empty() && lines_.back().end == LineEnd::Cr) {
         // The LF completes a CR that ended the previous append.
         lines_.back().end = LineEnd::CrLf;
         ++characters_;
         ++nextSerial_;
         at = 1;
     }
+    // The next CR and the next LF, each found once with memchr: find_first_of would test every
+    // character against both.
+    const auto findFrom = [text](char c, std::size_t from) {
+        const void* found = std::memchr(text.data() + from, c, text.size() - from);
+        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : std::string_view::npos;
+    };
+    std::size_t nextCr = findFrom('\r', at);
+    std::size_t nextLf = findFrom('\n', at);
     while (at < text.size()) {
-        const std::size_t lineBreak = text.find_first_of("\r\n", at);
+        if (nextCr != std::string_view::npos && nextCr < at)
+            nextCr = findFrom('\r', at);
+        if (nextLf != std::string_view::npos && nextLf < at)
+            nextLf = findFrom('\n', at);
+        const std::size_t lineBreak = std::min(nextCr, nextLf);
         const std::size_t end = std::min(lineBreak, text.size());
         if (end > at)
             addToParagraph(text.substr(at, end - at));
@@ -64,30 +87,34 @@ void LineBuffer::append(std::string_view text)
 
 void LineBuffer::addToParagraph(std::string_view text)
 {
-    if (lines_.empty() || lines_.back().end != LineEnd::Open)
-        lines_.push_back(ShownLine{{}, LineEnd::Open, nextSerial_});
     characters_ += text.size();
-    nextSerial_ += text.size();
-
-    ShownLine* open = &lines_.back();
-    open->text.append(text);
-    LineBreaker::Line first = breaker_.firstLine(open->text);
-    if (!first.complete)
-        return;
-    // The open line is full: what does not fit goes on in new lines, each broken from its start.
-    const std::string rest = open->text.substr(first.length);
-    open->text.resize(first.length);
-    open->end = LineEnd::Wrap;
-    const std::uint64_t restSerial = open->serial + first.length;
-    for (std::size_t at = 0;;) {
-        const std::string_view remaining = std::string_view(rest).substr(at);
-        first = breaker_.firstLine(remaining);
-        const std::size_t length = first.complete ? first.length : remaining.size();
-        lines_.push_back(ShownLine{std::string(remaining.substr(0, length)), first.complete ? LineEnd::Wrap : LineEnd::Open,
-            restSerial + at});
+    // In pieces, so that the open line stays short whatever arrives: it is copied into each line
+    // that breaks off it.
+    for (std::size_t piece = 0; piece < text.size(); piece += kPiece) {
+        if (lines_.empty() || lines_.back().end != LineEnd::Open)
+            lines_.push_back(ShownLine{{}, LineEnd::Open, nextSerial_});
+        const std::string_view more = text.substr(piece, kPiece);
+        nextSerial_ += more.size();
+        ShownLine& open = lines_.back();
+        open.text.append(more);
+        LineBreaker::Line first = breaker_.firstLine(open.text);
         if (!first.complete)
-            return;
-        at += length;
+            continue;
+        // What does not fit goes on in new lines, each broken from its start. A new line at the
+        // back of the deque leaves the open line where it is.
+        const std::string_view whole = open.text;
+        for (std::size_t at = first.length;;) {
+            const std::string_view rest = whole.substr(at);
+            const LineBreaker::Line line = breaker_.firstLine(rest);
+            const std::size_t length = line.complete ? line.length : rest.size();
+            lines_.push_back(ShownLine{std::string(rest.substr(0, length)), line.complete ? LineEnd::Wrap : LineEnd::Open,
+                open.serial + at});
+            if (!line.complete)
+                break;
+            at += length;
+        }
+        open.text.resize(first.length);
+        open.end = LineEnd::Wrap;
     }
 }
 
@@ -122,7 +149,10 @@ void LineBuffer::deleteLine(int index)
     // character lies in the word, which reaches at most to the first character of the line after
     // next. So only the two lines before the deleted one, in its paragraph, can break anew.
     int first = index;
-    while (first > 0 && first > index - 2 && line(first - 1).end == LineEnd::Wrap)
+    if (first > 0 && line(first - 1).end == LineEnd::Wrap)
+        --first;
+    // The line before that only if it broke before a word: then it ends in a blank.
+    if (first > 0 && first == index - 1 && line(first - 1).end == LineEnd::Wrap && endsInBlank(line(first - 1)))
         --first;
     if (first < index)
         rebreak(first, index);
@@ -146,49 +176,70 @@ void LineBuffer::joinCarriageReturnWithLineFeed(int index)
 
 int LineBuffer::rebreak(int first, int unchangedFrom)
 {
-    // The old lines taken in so far, as the offsets of their starts in `pending`'s stream.
-    struct Taken {
-        std::size_t offset;
-        std::uint64_t serial;
+    // The old lines taken in, one after another, into `scratch_`, with where each starts there.
+    taken_.clear();
+    scratch_.clear();
+    made_.clear();
+    int next = first;
+    LineEnd lastEnd = LineEnd::Wrap;
+    const auto takeNext = [&] {
+        taken_.push_back(Taken{scratch_.size(), line(next).serial});
+        scratch_ += line(next).text;
+        lastEnd = line(next).end;
+        ++next;
     };
-    std::vector<Taken> taken{{0, line(first).serial}};
-    std::string pending = line(first).text;
-    LineEnd lastEnd = line(first).end;
-    int next = first + 1;
-    std::size_t consumed = 0;
-    std::vector<ShownLine> made;
-    const auto serialAt = [&taken](std::size_t offset) {
-        const auto holder = std::prev(std::upper_bound(taken.begin(), taken.end(), offset,
+    takeNext();
+
+    const auto serialAt = [this](std::size_t offset) {
+        const auto holder = std::prev(std::upper_bound(taken_.begin(), taken_.end(), offset,
             [](std::size_t wanted, const Taken& each) { return wanted < each.offset; }));
         return holder->serial + (offset - holder->offset);
     };
-    const auto replaceWithMade = [&](int stop) {
-        lines_.erase(lines_.begin() + first, lines_.begin() + stop);
-        lines_.insert(lines_.begin() + first, std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
-        return first + static_cast<int>(made.size());
+    // New lines that come out as the old ones at their places stay as they are: most re-breaks
+    // change nothing, and then nothing is copied or moved.
+    int kept = 0;
+    const auto place = [&](std::size_t start, std::size_t length, LineEnd end) {
+        const auto index = static_cast<std::size_t>(kept);
+        if (made_.empty() && index < taken_.size() && taken_[index].offset == start
+            && line(first + kept).text.size() == length && line(first + kept).end == end) {
+            ++kept;
+            return;
+        }
+        made_.push_back(ShownLine{scratch_.substr(start, length), end, serialAt(start)});
+    };
+    const auto replace = [&](int stop) {
+        const int from = first + kept;
+        // Only ranges that hold lines: libstdc++ inserts an empty range into the middle of a deque
+        // by moving elements onto themselves, which empties a string.
+        if (from < stop)
+            lines_.erase(lines_.begin() + from, lines_.begin() + stop);
+        if (!made_.empty())
+            lines_.insert(lines_.begin() + from, std::make_move_iterator(made_.begin()), std::make_move_iterator(made_.end()));
+        return from + static_cast<int>(made_.size());
     };
 
+    std::size_t consumed = 0;
     for (;;) {
-        const LineBreaker::Line shown = breaker_.firstLine(pending);
+        // An old line taken alone fits as it did (the character that ended it is in the next
+        // one), so the next one is taken first; more text never changes where a line ends.
+        if (taken_.back().offset <= consumed && lastEnd == LineEnd::Wrap && next < lineCount())
+            takeNext();
+        const LineBreaker::Line shown = breaker_.firstLine(std::string_view(scratch_).substr(consumed));
         if (!shown.complete) {
             if (lastEnd == LineEnd::Wrap && next < lineCount()) {
-                taken.push_back(Taken{consumed + pending.size(), line(next).serial});
-                pending += line(next).text;
-                lastEnd = line(next).end;
-                ++next;
+                takeNext();
                 continue;
             }
             // The paragraph ends here; without a break after it, it is the open last line.
-            made.push_back(ShownLine{std::move(pending), lastEnd == LineEnd::Wrap ? LineEnd::Open : lastEnd, serialAt(consumed)});
-            return replaceWithMade(next);
+            place(consumed, scratch_.size() - consumed, lastEnd == LineEnd::Wrap ? LineEnd::Open : lastEnd);
+            return replace(next);
         }
-        made.push_back(ShownLine{pending.substr(0, shown.length), LineEnd::Wrap, serialAt(consumed)});
+        place(consumed, shown.length, LineEnd::Wrap);
         consumed += shown.length;
-        pending.erase(0, shown.length);
-        const auto met = std::find_if(taken.begin() + 1, taken.end(), [consumed](const Taken& each) { return each.offset == consumed; });
-        const int metLine = first + static_cast<int>(met - taken.begin());
-        if (met != taken.end() && metLine >= unchangedFrom)
-            return replaceWithMade(metLine);
+        const auto met = std::find_if(taken_.begin() + 1, taken_.end(), [consumed](const Taken& each) { return each.offset == consumed; });
+        const int metLine = first + static_cast<int>(met - taken_.begin());
+        if (met != taken_.end() && metLine >= unchangedFrom)
+            return replace(metLine);
     }
 }
 

@@ -90,6 +90,14 @@ private:
 
     LineBreaker breaker_;
     std::deque<ShownLine> lines_;
+    // Reused by every re-break, so that one that changes nothing allocates nothing.
+    struct Taken {
+        std::size_t offset;
+        std::uint64_t serial;
+    };
+    std::vector<Taken> taken_;
+    std::string scratch_;
+    std::vector<ShownLine> made_;
     std::size_t characters_ = 0;
     std::uint64_t nextSerial_ = 0;
 };
