@@ -29,6 +29,9 @@ namespace {
 
 // The display repaints at most about 60 times a second, however fast data arrives.
 constexpr int kDisplayFrameMs = 16;
+// A device that reconnects in a tight loop adds 2,000 log lines a second: past this many, the
+// oldest go, so that a weekend of it cannot exhaust memory (about 0.8 KB a line).
+constexpr int kLogLineCeiling = 20000;
 constexpr const char* kTagProperty = "tag";
 
 } // namespace
@@ -38,6 +41,7 @@ TForm1::TForm1(Platform platform, QWidget* parent)
     , platform_(std::move(platform))
 {
     buildControls();
+    WinsockMemo->setMaximumBlockCount(kLogLineCeiling);
 
     // Runs on whichever worker fills an empty queue: it only asks the UI thread to drain it. A
     // queued signal rather than a posted closure: the connection is made here, on the UI thread,
