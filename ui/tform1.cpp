@@ -12,6 +12,7 @@
 #include "ui/radiogroup.h"
 #include "ui/taboutform.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -112,6 +113,8 @@ void TForm1::connectHandlers()
     connect(TransmitIPAddressComboBox, &QComboBox::activated, this, [this] { guarded([this] { ChangeInfo(); }); });
     TransmitIPAddressComboBox->installEventFilter(this);
     TransmitIPAddressComboBox->lineEdit()->installEventFilter(this);
+    // Installed after the box's own filter on its list, so that it sees each key first.
+    TransmitIPAddressComboBox->view()->installEventFilter(this);
 }
 
 void TForm1::guarded(const std::function<void()>& handler)
@@ -121,6 +124,13 @@ void TForm1::guarded(const std::function<void()>& handler)
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == TransmitIPAddressComboBox->view()
+        && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        // The open list is as deaf as the box: in TCP mode no key moves its selection or picks an
+        // entry (the box picks on Return as a shortcut). Escape still closes it.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        return !key->matches(QKeySequence::Cancel) && CheckData(key->key()) == 1;
+    }
     const bool comboBox = watched == TransmitIPAddressComboBox || watched == TransmitIPAddressComboBox->lineEdit();
     if (!comboBox || event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
