@@ -173,7 +173,7 @@ void TForm1::CloseProgram()
 
 void TForm1::ChangeArch()
 {
-    net::closeEndpointIfPositive(*engine_, *this);
+    net::cancelConnectAndCloseIfPositive(*engine_, *this);
 
     TransmitButton->setVisible(false);
     TransmitIPAddressComboBox->setEnabled(false);
@@ -185,6 +185,8 @@ void TForm1::ChangeArch()
     BindButton->setText(QStringLiteral("Bind"));
     BroadcastCheckBox->setEnabled(false);
     TransmitIPAddressComboBox->clear();
+    // Clients still connected keep their slots, but no entry of theirs is listed any more.
+    engine_->state.forgetListPositions();
     TransmitIPAddressComboBox->setEditText(QString());
     PortNumberEdit2->clear();
     IPStatusCheckBox->setVisible(false);
@@ -214,7 +216,7 @@ void TForm1::ChangeArch()
 
 void TForm1::ChangeMode()
 {
-    net::closeEndpointIfPositive(*engine_, *this);
+    net::cancelConnectAndCloseIfPositive(*engine_, *this);
 
     const bool client = ArchRadioGroup->itemIndex() == 0;
     BindLabel->setVisible(!client);
