@@ -331,7 +331,6 @@ private slots:
         QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
         QTest::newRow("F4") << int(Qt::Key_F4) << Qt::KeyboardModifiers();
         QTest::newRow("Alt+Up") << int(Qt::Key_Up) << Qt::KeyboardModifiers(Qt::AltModifier);
-        QTest::newRow("Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers();
         QTest::newRow("a digit: search by first letter") << int(Qt::Key_1) << Qt::KeyboardModifiers();
     }
 

@@ -120,9 +120,10 @@ private slots:
         TestWindow& window = server.window;
         auto a = server.connect();
         auto c = server.connect();
-        QVERIFY(a && c);
+        auto e = server.connect();
+        QVERIFY(a && c && e);
 
-        // In UDP mode A's data ends its worker; C's worker still waits for data of its own.
+        // In UDP mode A's data ends its worker; C's and E's workers still wait for data.
         window.chooseProtocol(0);
         a->send("bye");
         QVERIFY(window.waitForDisplay("bye"));
@@ -133,7 +134,7 @@ private slots:
         // The new run closed and freed A's connection, which nobody served any more.
         QVERIFY(a->seesEnd());
         QCOMPARE(window.state().slot(0).Socket, net::SOCKET(0));
-        QVERIFY(window.state().slot(1).Socket != 0);
+        QVERIFY(window.state().slot(1).Socket != 0 && window.state().slot(2).Socket != 0);
 
         auto b = server.connect("127.0.0.2");
         auto d = server.connect("127.0.0.2");
@@ -146,6 +147,7 @@ private slots:
             QCOMPARE(listed[std::size_t(entry)]->receive(), std::optional<std::string>("to " + std::to_string(entry)));
         }
         QVERIFY(!c->receive(100));
+        QVERIFY(!e->receive(100));
     }
 };
 
