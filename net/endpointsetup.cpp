@@ -5,6 +5,9 @@
 #include "net/serverslotworker.h"
 #include "net/workerthread.h"
 
+#include <cerrno>
+#include <utility>
+
 namespace net {
 
 namespace {
@@ -14,6 +17,11 @@ constexpr int kListenBacklog = 0x7FFFFFFF;
 std::string closeFailedLine(int code)
 {
     return "Socket close failed " + std::to_string(code) + "\r";
+}
+
+std::string connectFailedLine(int code)
+{
+    return "connect failed: " + std::to_string(code);
 }
 
 void tearDown(Engine& engine, Console& console)
@@ -42,21 +50,19 @@ void closeReplaced(Engine& engine, SOCKET replaced)
 }
 
 /// Runs on the UI thread once the connect worker is done with socket `s`.
-void finishConnect(const std::shared_ptr<Engine>& engine, Console& console, std::uint64_t ticket, SOCKET s,
-    const SocketAddress& address, int failure)
+void finishConnect(const std::shared_ptr<Engine>& engine, Console& console, SOCKET s, const SocketAddress& address,
+    int failure)
 {
+    // Given up by a mode change or another press, which has answered the press and closed `s`.
+    if (s != engine->pendingConnect)
+        return;
+    engine->pendingConnect = 0;
     if (failure != 0) {
-        console.logLine("connect failed: " + std::to_string(failure));
+        console.logLine(connectFailedLine(failure));
         engine->sockets->closesocket(s);
         return;
     }
-    // Another press or a mode change since this connect began: the operator no longer wants it.
-    if (ticket != engine->setupTicket || !engine->controls.isTcpClient()) {
-        engine->sockets->closesocket(s);
-        return;
-    }
-    const SOCKET replaced = engine->state.mainSocket();
-    engine->state.setMainSocket(s);
+    const SOCKET replaced = engine->state.replaceMainSocket(s);
     console.logLine("connection successful to " + console.connectAddressText());
     console.setBindCaption("Disconnect");
     console.setTransmitAddressEnabled(true);
@@ -66,15 +72,28 @@ void finishConnect(const std::shared_ptr<Engine>& engine, Console& console, std:
     closeReplaced(*engine, replaced);
 }
 
+/// A blocking connect would freeze the window for as long as the kernel retries (minutes, against
+/// a listener whose queue is full): it runs on a worker, and the press is answered when it ends.
 void connectInBackground(const std::shared_ptr<Engine>& engine, SOCKET s, SocketAddress address)
 {
-    const std::uint64_t ticket = engine->setupTicket;
-    startWorker("connect", [engine, s, address, ticket] {
+    engine->pendingConnect = s;
+    startWorker("connect", [engine, s, address] {
         const int failure = engine->sockets->connect(s, address) < 0 ? engine->sockets->lastError() : 0;
-        engine->output->post([engine, s, address, ticket, failure](Console& console) {
-            finishConnect(engine, console, ticket, s, address, failure);
+        engine->output->post([engine, s, address, failure](Console& console) {
+            finishConnect(engine, console, s, address, failure);
         });
     });
+}
+
+/// The operator no longer wants a connect still under way: its press is answered now, and closing
+/// its socket ends the connect at once.
+void cancelPendingConnect(Engine& engine, Console& console)
+{
+    const SOCKET s = std::exchange(engine.pendingConnect, 0);
+    if (s == 0)
+        return;
+    console.logLine(connectFailedLine(ECANCELED));
+    engine.sockets->closesocket(s);
 }
 
 void startServer(const std::shared_ptr<Engine>& engine, Console& console, SOCKET s)
@@ -82,13 +101,15 @@ void startServer(const std::shared_ptr<Engine>& engine, Console& console, SOCKET
     // Its result is not examined: a listen that failed shows as a failing accept.
     engine->sockets->listen(s, kListenBacklog);
     console.logLine("Listening for incoming TCP connection...");
-    const SlotClaim claim = engine->state.claimFirstSlot();
-    engine->state.recordFirstWorker(startServerSlotWorker(engine, claim, s));
+    freeAbandonedClients(*engine, console);
+    // None is free while fifteen clients of earlier runs are still served: a departure re-arms.
+    if (const auto first = engine->state.startServerRun(s))
+        engine->state.recordFirstWorker(*first, startServerSlotWorker(engine, *first, s));
 }
 
 void setUp(const std::shared_ptr<Engine>& engine, Console& console)
 {
-    if (!closeEndpointIfPositive(*engine, console))
+    if (!cancelConnectAndCloseIfPositive(*engine, console))
         return;
     SocketApi& sockets = *engine->sockets;
     const bool udp = console.protocolIndex() == 0;
@@ -110,7 +131,8 @@ void setUp(const std::shared_ptr<Engine>& engine, Console& console)
         sockets.closesocket(s);
         throw;
     }
-    if (server)
+    // Enabled again when a client connects; a client of an earlier run may still be served.
+    if (server && !engine->state.anyClientConnected())
         console.setTransmitEnabled(false);
 
     if (!udp && !server) {
@@ -122,8 +144,7 @@ void setUp(const std::shared_ptr<Engine>& engine, Console& console)
         sockets.closesocket(s);
         return;
     }
-    const SOCKET replaced = engine->state.mainSocket();
-    engine->state.setMainSocket(s);
+    const SOCKET replaced = engine->state.replaceMainSocket(s);
     if (server)
         startServer(engine, console, s);
     else
@@ -133,9 +154,9 @@ void setUp(const std::shared_ptr<Engine>& engine, Console& console)
 
 } // namespace
 
-bool closeEndpointIfPositive(Engine& engine, Console& console)
+bool cancelConnectAndCloseIfPositive(Engine& engine, Console& console)
 {
-    ++engine.setupTicket;
+    cancelPendingConnect(engine, console);
     if (const auto failure = engine.state.closeIfPositive(*engine.sockets)) {
         console.logLine(closeFailedLine(*failure));
         return false;

@@ -12,8 +12,9 @@ namespace net {
 /// worker and reports back through the output queue.
 void Bind(const std::shared_ptr<Engine>& engine, Console& console);
 
-/// The close step shared by a new set-up and a mode change: closes MainSocket when a server has
+/// The first step of a new set-up and of a mode change: gives up a TCP client connect still under
+/// way (its press reads "connect failed" with ECANCELED), then closes MainSocket when a server has
 /// accepted clients. Logs a failed close and returns false then.
-bool closeEndpointIfPositive(Engine& engine, Console& console);
+bool cancelConnectAndCloseIfPositive(Engine& engine, Console& console);
 
 } // namespace net

@@ -1,17 +1,23 @@
 #include "net/endpointstate.h"
 
+#include <algorithm>
+
 namespace net {
+
+SOCKET EndpointState::replaceMainSocket(SOCKET s)
+{
+    std::lock_guard guard(lock_);
+    const SOCKET replaced = mainSocket_.exchange(s);
+    // The caller closes it: no acceptor may be started on it any more.
+    if (replaced == serverListener_)
+        serverListener_ = 0;
+    return replaced;
+}
 
 int EndpointState::connectionCount() const
 {
     std::lock_guard guard(lock_);
     return connectionCount_;
-}
-
-void EndpointState::raiseConnectionCount()
-{
-    std::lock_guard guard(lock_);
-    ++connectionCount_;
 }
 
 void EndpointState::lowerConnectionCount()
@@ -22,14 +28,27 @@ void EndpointState::lowerConnectionCount()
         --connectionCount_;
 }
 
+std::optional<int> EndpointState::closeMainLocked(SocketApi& sockets)
+{
+    const SOCKET main = mainSocket_.load();
+    if (sockets.closesocket(main) == SOCKET_ERROR)
+        return sockets.lastError();
+    if (main == serverListener_)
+        serverListener_ = 0;
+    return std::nullopt;
+}
+
 std::optional<int> EndpointState::closeIfPositive(SocketApi& sockets)
 {
     std::lock_guard guard(lock_);
     if (connectionCount_ <= 0)
         return std::nullopt;
-    if (sockets.closesocket(mainSocket_.load()) == SOCKET_ERROR)
-        return sockets.lastError();
+    if (const auto failure = closeMainLocked(sockets))
+        return failure;
+    // The clients still connected are counted out: only a later run's clients count from now on.
     connectionCount_ = 0;
+    for (SlotLife& life : life_)
+        life.counted = false;
     return std::nullopt;
 }
 
@@ -37,9 +56,9 @@ std::optional<int> EndpointState::disconnect(SocketApi& sockets)
 {
     std::lock_guard guard(lock_);
     connectionCount_ = 0;
-    if (sockets.closesocket(mainSocket_.load()) == SOCKET_ERROR)
-        return sockets.lastError();
-    return std::nullopt;
+    for (SlotLife& life : life_)
+        life.counted = false;
+    return closeMainLocked(sockets);
 }
 
 void EndpointState::resetSlots()
@@ -50,6 +69,7 @@ void EndpointState::resetSlots()
         client.Socket = 0;
         client.ListIndex = -1;
     }
+    life_ = {};
 }
 
 CLIENTS EndpointState::slot(int index) const
@@ -58,40 +78,56 @@ CLIENTS EndpointState::slot(int index) const
     return slots_.at(index);
 }
 
-SlotClaim EndpointState::claimLocked(int index)
-{
-    slots_[index].InUse = 1;
-    claimTickets_[index] = ++lastTicket_;
-    return SlotClaim{index, lastTicket_};
-}
-
-SlotClaim EndpointState::claimFirstSlot()
+bool EndpointState::anyClientConnected() const
 {
     std::lock_guard guard(lock_);
-    return claimLocked(0);
+    return anyConnectedLocked();
 }
 
-void EndpointState::recordFirstWorker(std::uint32_t workerThread)
+bool EndpointState::anyConnectedLocked() const
 {
-    std::lock_guard guard(lock_);
-    slots_[0].WorkerThread = workerThread;
+    return std::any_of(slots_.begin(), slots_.end(), [](const CLIENTS& client) { return client.Socket != 0; });
 }
 
-std::optional<SlotClaim> EndpointState::claimFreeSlot()
+std::optional<int> EndpointState::claimLocked(SOCKET listener)
 {
-    std::lock_guard guard(lock_);
     for (int index = 0; index < MaxConnections; ++index) {
-        if (slots_[index].InUse == 0)
-            return claimLocked(index);
+        if (slots_[index].InUse == 0) {
+            slots_[index].InUse = 1;
+            life_[index].acceptorListener = listener;
+            return index;
+        }
     }
     return std::nullopt;
 }
 
-void EndpointState::releaseAcceptor(SlotClaim claim)
+std::optional<int> EndpointState::startServerRun(SOCKET listener)
 {
     std::lock_guard guard(lock_);
-    if (claimTickets_.at(claim.slot) == claim.ticket)
-        slots_[claim.slot].InUse = 0;
+    serverListener_ = listener;
+    return claimLocked(listener);
+}
+
+void EndpointState::recordFirstWorker(int index, std::uint32_t workerThread)
+{
+    std::lock_guard guard(lock_);
+    slots_.at(index).WorkerThread = workerThread;
+}
+
+std::optional<int> EndpointState::claimNextAcceptor(SOCKET listener)
+{
+    std::lock_guard guard(lock_);
+    // An acceptor of a replaced run: the current run has an acceptor of its own.
+    if (listener == 0 || listener != serverListener_)
+        return std::nullopt;
+    return claimLocked(listener);
+}
+
+void EndpointState::releaseAcceptor(int index)
+{
+    std::lock_guard guard(lock_);
+    slots_.at(index).InUse = 0;
+    life_.at(index).acceptorListener = 0;
 }
 
 void EndpointState::recordConnection(int index, SOCKET s, const std::string& peer, int listIndex)
@@ -101,9 +137,11 @@ void EndpointState::recordConnection(int index, SOCKET s, const std::string& pee
     client.Socket = s;
     client.PeerAddress = peer;
     client.ListIndex = listIndex;
+    life_[index] = SlotLife{0, true, true};
+    ++connectionCount_;
 }
 
-int EndpointState::releaseConnection(int index)
+ReleasedClient EndpointState::releaseConnection(int index)
 {
     std::lock_guard guard(lock_);
     CLIENTS& client = slots_.at(index);
@@ -111,25 +149,61 @@ int EndpointState::releaseConnection(int index)
     client.InUse = 0;
     client.Socket = 0;
     client.ListIndex = -1;
-    if (position < 0)
-        return position;
-    // The entries after the deleted one move up a place; their slots must follow.
-    for (CLIENTS& other : slots_) {
-        if (other.ListIndex > position)
-            --other.ListIndex;
+    // A client counted out by an earlier close step is not counted out twice.
+    if (life_[index].counted && connectionCount_ > 0)
+        --connectionCount_;
+    life_[index] = SlotLife{};
+    if (position >= 0) {
+        // The entries after the deleted one move up a place; their slots must follow.
+        for (CLIENTS& other : slots_) {
+            if (other.ListIndex > position)
+                --other.ListIndex;
+        }
     }
-    return position;
+    return ReleasedClient{position, !anyConnectedLocked()};
 }
 
-SlotClaim EndpointState::rearm(int index)
+std::optional<SOCKET> EndpointState::rearm(int index)
 {
     std::lock_guard guard(lock_);
-    return claimLocked(index);
+    const bool acceptorWaits = std::any_of(life_.begin(), life_.end(),
+        [this](const SlotLife& life) { return life.acceptorListener == serverListener_; });
+    if (serverListener_ == 0 || acceptorWaits || slots_.at(index).InUse != 0)
+        return std::nullopt;
+    slots_[index].InUse = 1;
+    life_[index].acceptorListener = serverListener_;
+    return serverListener_;
+}
+
+void EndpointState::abandon(int index)
+{
+    std::lock_guard guard(lock_);
+    life_.at(index).served = false;
+}
+
+std::optional<int> EndpointState::abandonedConnection() const
+{
+    std::lock_guard guard(lock_);
+    for (int index = 0; index < MaxConnections; ++index) {
+        if (slots_[index].Socket != 0 && !life_[index].served)
+            return index;
+    }
+    return std::nullopt;
+}
+
+void EndpointState::forgetListPositions()
+{
+    std::lock_guard guard(lock_);
+    for (CLIENTS& client : slots_)
+        client.ListIndex = -1;
 }
 
 std::optional<SlotChoice> EndpointState::slotForListIndex(int listIndex) const
 {
     std::lock_guard guard(lock_);
+    // No entry picked: a free slot's -1 must not match it.
+    if (listIndex < 0)
+        return std::nullopt;
     for (int index = 0; index < MaxConnections; ++index) {
         if (slots_[index].ListIndex == listIndex)
             return SlotChoice{index, slots_[index].Socket};

@@ -22,27 +22,33 @@ struct CLIENTS {
     int ListIndex = -1;
 };
 
-/// A slot taken for an acceptor. The ticket tells this claim from a later one of the same slot.
-struct SlotClaim {
-    int slot;
-    std::uint64_t ticket;
-};
-
 /// The client a list position maps to.
 struct SlotChoice {
     int slot;
     SOCKET socket;
 };
 
+/// What freeing a client's slot leaves for the window to do.
+struct ReleasedClient {
+    /// The list entry to delete; -1 when the client had none.
+    int position;
+    /// No client is connected any more.
+    bool wasLast;
+};
+
 /// The state that the window's handlers and every worker share. Each read-modify-write step is one
 /// call, serialised by one lock; no blocking socket call is made while it is held.
+///
+/// The table holds only live clients, each in a slot of its own: a slot is free, waits for a
+/// client on a listener, or holds a connection. Acceptors are started only on the listener of the
+/// latest server run, so a run that replaced another never shares a slot with it.
 class EndpointState {
 public:
     SOCKET mainSocket() const { return mainSocket_.load(); }
-    void setMainSocket(SOCKET s) { mainSocket_.store(s); }
+    /// Puts a successful set-up's socket into MainSocket: the socket it replaces (0: none).
+    SOCKET replaceMainSocket(SOCKET s);
 
     int connectionCount() const;
-    void raiseConnectionCount();
     /// Lowers the count, but never below 0.
     void lowerConnectionCount();
 
@@ -54,20 +60,30 @@ public:
 
     void resetSlots();
     CLIENTS slot(int index) const;
-    /// Bind's claim of slot 0 for the first acceptor, whatever it held.
-    SlotClaim claimFirstSlot();
-    void recordFirstWorker(std::uint32_t workerThread);
-    /// Takes the lowest free slot for the next acceptor.
-    std::optional<SlotClaim> claimFreeSlot();
-    /// Gives an acceptor's slot back after its accept failed, unless the slot was claimed anew
-    /// meanwhile (a new server run puts its first acceptor in slot 0 whatever slot 0 holds).
-    void releaseAcceptor(SlotClaim claim);
+    bool anyClientConnected() const;
+
+    /// A new server run on `listener`: the slot its first acceptor takes (the lowest free one), or
+    /// nothing when every slot holds a client.
+    std::optional<int> startServerRun(SOCKET listener);
+    void recordFirstWorker(int index, std::uint32_t workerThread);
+    /// The lowest free slot for the next acceptor on `listener`; nothing when the table is full or
+    /// `listener` is no longer the server run's.
+    std::optional<int> claimNextAcceptor(SOCKET listener);
+    /// Gives an acceptor's slot back after its accept failed.
+    void releaseAcceptor(int index);
+    /// An accepted client: its slot's record, and one more in ConnectionCount.
     void recordConnection(int index, SOCKET s, const std::string& peer, int listIndex);
-    /// Frees a departing client's slot and moves every later list position up by one.
-    /// Returns the list position to delete.
-    int releaseConnection(int index);
-    /// Re-arms a freed slot for a new acceptor when the table was full.
-    SlotClaim rearm(int index);
+    /// Frees a client's slot, moves every later list position up by one and counts the client out.
+    ReleasedClient releaseConnection(int index);
+    /// Re-arms a freed slot when no acceptor waits on the server run's listener (the table was
+    /// full): that listener, or nothing.
+    std::optional<SOCKET> rearm(int index);
+    /// The slot's worker ended on a mode change: the connection stays open, served by nobody.
+    void abandon(int index);
+    /// A connection that no worker serves any more, or nothing.
+    std::optional<int> abandonedConnection() const;
+    /// The list was cleared: no slot holds an entry in it any more.
+    void forgetListPositions();
     /// The lowest slot whose recorded list position is `listIndex`.
     std::optional<SlotChoice> slotForListIndex(int listIndex) const;
 
@@ -76,14 +92,25 @@ public:
     bool isCurrentReceiver(std::uint64_t generation) const { return receiverGeneration_.load() == generation; }
 
 private:
-    SlotClaim claimLocked(int index);
+    /// What a slot's record does not show: which listener its acceptor waits on (0: none), whether
+    /// a worker serves its connection, and whether the connection is in ConnectionCount.
+    struct SlotLife {
+        SOCKET acceptorListener = 0;
+        bool served = false;
+        bool counted = false;
+    };
+
+    std::optional<int> claimLocked(SOCKET listener);
+    std::optional<int> closeMainLocked(SocketApi& sockets);
+    bool anyConnectedLocked() const;
 
     mutable std::mutex lock_;
     std::atomic<SOCKET> mainSocket_{0};
     int connectionCount_ = 0;
     std::array<CLIENTS, MaxConnections> slots_;
-    std::array<std::uint64_t, MaxConnections> claimTickets_{};
-    std::uint64_t lastTicket_ = 0;
+    std::array<SlotLife, MaxConnections> life_;
+    /// The listener of the latest server run while it is open; 0 otherwise.
+    SOCKET serverListener_ = 0;
     std::atomic<std::uint64_t> receiverGeneration_{0};
 };
 

@@ -5,7 +5,6 @@
 #include "net/outputqueue.h"
 #include "net/socketapi.h"
 
-#include <cstdint>
 #include <memory>
 
 namespace net {
@@ -23,9 +22,8 @@ struct Engine {
     std::shared_ptr<OutputQueue> output;
     EndpointState state;
     ControlSnapshot controls;
-    /// Raised by every set-up press and mode change, so a connect that completes after one of them
-    /// is dropped. UI thread only.
-    std::uint64_t setupTicket = 0;
+    /// The socket of a TCP client connect still under way (0: none). UI thread only.
+    SOCKET pendingConnect = 0;
 };
 
 } // namespace net

@@ -59,6 +59,16 @@ SocketAddress fromSockaddr(const sockaddr_in& sa, socklen_t length)
     return SocketAddress{sa.sin_port, sa.sin_addr.s_addr};
 }
 
+/// The system's host name, or nothing with errno set.
+std::optional<std::string> systemHostName()
+{
+    char buffer[hostNameBuffer] = {};
+    if (::gethostname(buffer, sizeof buffer) != 0)
+        return std::nullopt;
+    buffer[sizeof buffer - 1] = '\0';
+    return std::string(buffer);
+}
+
 /// What closesocket() waits on: the entry's descriptor actually closed. It outlives the entry.
 struct Closure {
     std::mutex mutex;
@@ -190,7 +200,10 @@ std::shared_ptr<Entry> makeEntry(int fd, bool messageBased, int& error)
 
 } // namespace
 
-PosixSocketApi::PosixSocketApi() = default;
+PosixSocketApi::PosixSocketApi(InterfaceSource interfaces)
+    : interfaces_(std::move(interfaces))
+{
+}
 
 PosixSocketApi::~PosixSocketApi()
 {
@@ -258,11 +271,10 @@ int PosixSocketApi::startup(std::uint16_t)
 
 int PosixSocketApi::gethostname(std::string& name)
 {
-    char buffer[hostNameBuffer] = {};
-    if (::gethostname(buffer, sizeof buffer) != 0)
+    const auto own = systemHostName();
+    if (!own)
         return fail(errno);
-    buffer[sizeof buffer - 1] = '\0';
-    name = buffer;
+    name = *own;
     return 0;
 }
 
@@ -270,6 +282,15 @@ std::optional<std::vector<std::uint32_t>> PosixSocketApi::gethostbyname(const st
 {
     if (name.find('\0') != std::string::npos)
         return std::nullopt;
+
+    // The resolver answers the PC's own name from /etc/hosts, usually with a loopback address:
+    // never the one a device has to be given.
+    if (systemHostName() == name) {
+        auto addresses = ownHostAddresses(interfaces_());
+        if (addresses.empty())
+            return std::nullopt;
+        return addresses;
+    }
 
     addrinfo hints{};
     hints.ai_family = AF_INET;

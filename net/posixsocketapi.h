@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/interfaceaddresses.h"
 #include "net/socketapi.h"
 
 #include <memory>
@@ -20,10 +21,13 @@ namespace net {
  *
  * Handles are numbered from 1 for the whole process and never reused. The last error is kept per
  * thread, for all instances alike.
+ *
+ * The host lookup answers the PC's own name from its interfaces (see ownHostAddresses), which
+ * `interfaces` lists; any other name goes to the resolver.
  */
 class PosixSocketApi final : public SocketApi {
 public:
-    PosixSocketApi();
+    explicit PosixSocketApi(InterfaceSource interfaces = systemInterfaceAddresses);
     ~PosixSocketApi() override;
 
     PosixSocketApi(const PosixSocketApi&) = delete;
@@ -62,6 +66,7 @@ private:
     /// dropped, closing its descriptors).
     SOCKET enter(std::shared_ptr<Entry> entry);
 
+    const InterfaceSource interfaces_;
     mutable std::mutex mutex_;
     std::unordered_map<SOCKET, std::shared_ptr<Entry>> table_;
 };

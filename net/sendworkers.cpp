@@ -3,6 +3,8 @@
 #include "net/conversion.h"
 #include "net/workerthread.h"
 
+#include <cerrno>
+
 namespace net {
 
 namespace {
@@ -12,6 +14,11 @@ constexpr std::uint32_t kBroadcastAddress = 0xFFFFFFFFu;
 void log(Engine& engine, std::string line)
 {
     engine.output->post([line = std::move(line)](Console& console) { console.logLine(line); });
+}
+
+std::string sendFailLine(int code)
+{
+    return "send fail: " + std::to_string(code) + "\r";
 }
 
 /// The text to send, with its carriage return when Send Enter is checked. Sent whole, however long.
@@ -24,10 +31,12 @@ std::string payload(const Engine& engine, const ControlSnapshot::Texts& texts)
 
 void SendData(const std::shared_ptr<Engine>& engine)
 {
-    if (engine->controls.isUdp())
+    if (engine->controls.isUdp()) {
         startWorker("send datagram", [engine] { SendDatagramWorker(engine); });
-    else
-        startWorker("send stream", [engine] { SendStreamWorker(engine); });
+    } else {
+        const bool connecting = engine->pendingConnect != 0;
+        startWorker("send stream", [engine, connecting] { SendStreamWorker(engine, connecting); });
+    }
 }
 
 void SendDatagramWorker(std::shared_ptr<Engine> engine)
@@ -59,8 +68,13 @@ void SendDatagramWorker(std::shared_ptr<Engine> engine)
         log(*engine, "Sent to " + inet_ntoa(to.address) + "\r");
 }
 
-void SendStreamWorker(std::shared_ptr<Engine> engine)
+void SendStreamWorker(std::shared_ptr<Engine> engine, bool connecting)
 {
+    // The connect under way replaces the endpoint: nothing goes out on the one it replaces.
+    if (connecting) {
+        log(*engine, sendFailLine(ENOTCONN));
+        return;
+    }
     const ControlSnapshot::Texts texts = engine->controls.texts();
     const std::string data = payload(*engine, texts);
 
@@ -73,7 +87,7 @@ void SendStreamWorker(std::shared_ptr<Engine> engine)
     SocketApi& sockets = *engine->sockets;
     const int sent = sockets.send(target, data.data(), static_cast<int>(data.size()), 0);
     if (sent == SOCKET_ERROR)
-        log(*engine, "send fail: " + std::to_string(sockets.lastError()) + "\r");
+        log(*engine, sendFailLine(sockets.lastError()));
     else
         log(*engine, std::to_string(sent) + " bytes to " + texts.transmitAddressText + "\r");
 }

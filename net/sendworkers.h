@@ -15,7 +15,8 @@ void SendData(const std::shared_ptr<Engine>& engine);
 void SendDatagramWorker(std::shared_ptr<Engine> engine);
 
 /// Sends the text of TransmitEdit on the TCP client connection, or to the chosen server client.
-void SendStreamWorker(std::shared_ptr<Engine> engine);
+/// Pressed while a TCP client connect was still under way (`connecting`), it sends nothing.
+void SendStreamWorker(std::shared_ptr<Engine> engine, bool connecting);
 
 /// The Broadcast box: gives MainSocket permission to broadcast when the box is checked.
 void BroadcastCheckBoxClick(Engine& engine, Console& console, bool checked);

@@ -19,35 +19,39 @@ void recordClient(const std::shared_ptr<Engine>& engine, Console& console, int s
     console.addTransmitAddress(peer);
     console.logLine("Connection from: " + peer);
     console.setTransmitAddressEnabled(true);
-    engine->state.raiseConnectionCount();
     console.setTransmitEnabled(true);
     // None is free when this was the fifteenth client: the next departure re-arms its own slot.
-    if (const auto next = engine->state.claimFreeSlot())
+    if (const auto next = engine->state.claimNextAcceptor(listener))
         startServerSlotWorker(engine, *next, listener);
 }
 
 /// On the UI thread, as one unit: a ChangeInfo can never map a position through a half-done table.
-void departClient(const std::shared_ptr<Engine>& engine, Console& console, int slot, SOCKET listener)
+void releaseClient(Engine& engine, Console& console, int slot)
 {
-    EndpointState& state = engine->state;
-    console.logLine("Disconnect from: " + state.slot(slot).PeerAddress);
-    if (state.connectionCount() == 1)
+    const ReleasedClient released = engine.state.releaseConnection(slot);
+    if (released.wasLast)
         console.setTransmitEnabled(false);
-    const int position = state.releaseConnection(slot);
     if (console.portNumber2Tag() == slot) {
         console.setPortNumber2Text(std::string());
         console.setTransmitAddressText(std::string());
     }
-    console.deleteTransmitAddress(position);
-    if (state.connectionCount() == MaxConnections)
-        startServerSlotWorker(engine, state.rearm(slot), listener);
-    state.lowerConnectionCount();
+    console.deleteTransmitAddress(released.position);
 }
 
-void failAccept(const std::shared_ptr<Engine>& engine, SlotClaim claim, int code)
+/// On the UI thread: a client left (`line` says how) and its slot is free again; when no acceptor
+/// was waiting, the slot takes the next client.
+void departClient(const std::shared_ptr<Engine>& engine, Console& console, int slot, const std::string& line)
 {
-    engine->output->post([engine, claim, code](Console& console) {
-        engine->state.releaseAcceptor(claim);
+    console.logLine(line);
+    releaseClient(*engine, console, slot);
+    if (const auto listener = engine->state.rearm(slot))
+        startServerSlotWorker(engine, slot, *listener);
+}
+
+void failAccept(const std::shared_ptr<Engine>& engine, int slot, int code)
+{
+    engine->output->post([engine, slot, code](Console& console) {
+        engine->state.releaseAcceptor(slot);
         // The program closed the listener itself (a mode change or a new Bind): nothing to report.
         if (code != closedUnderCallError() && code != EBADF)
             console.logLine("accept failed: " + std::to_string(code));
@@ -56,14 +60,13 @@ void failAccept(const std::shared_ptr<Engine>& engine, SlotClaim claim, int code
 
 } // namespace
 
-void ServerSlotWorker(std::shared_ptr<Engine> engine, SlotClaim claim, SOCKET listener)
+void ServerSlotWorker(std::shared_ptr<Engine> engine, int slot, SOCKET listener)
 {
     SocketApi& sockets = *engine->sockets;
-    const int slot = claim.slot;
     SocketAddress peerAddress;
     const SOCKET s = sockets.accept(listener, &peerAddress);
     if (s == INVALID_SOCKET) {
-        failAccept(engine, claim, sockets.lastError());
+        failAccept(engine, slot, sockets.lastError());
         return;
     }
     const std::string peer = inet_ntoa(peerAddress.address);
@@ -79,26 +82,36 @@ void ServerSlotWorker(std::shared_ptr<Engine> engine, SlotClaim claim, SOCKET li
             if (!engine->controls.ipStatusChecked.load())
                 engine->output->append(tag);
             engine->output->append(textUpToNul(buffer, n));
-        } else if (n == 0) {
-            engine->output->post([engine, slot, listener](Console& console) { departClient(engine, console, slot, listener); });
-            sockets.closesocket(s);
-            return;
-        } else {
-            const int code = sockets.lastError();
-            engine->output->post([code](Console& console) {
-                console.logLine("Socket Error Winsock Error:" + std::to_string(code));
-            });
-            // The slot keeps its record; the dead connection itself is closed.
-            sockets.closesocket(s);
-            return;
+            continue;
         }
+        // The client left, or its connection failed (a reset): either way its slot, its entry and
+        // its connection are given up.
+        std::string line = n == 0 ? "Disconnect from: " + peer
+                                  : "Socket Error Winsock Error:" + std::to_string(sockets.lastError());
+        engine->output->post([engine, slot, line = std::move(line)](Console& console) {
+            departClient(engine, console, slot, line);
+        });
+        sockets.closesocket(s);
+        return;
     }
+    // Left TCP server mode: the connection stays open, with nobody serving it, until the next
+    // server run frees it.
+    engine->output->post([engine, slot](Console&) { engine->state.abandon(slot); });
 }
 
-std::uint32_t startServerSlotWorker(const std::shared_ptr<Engine>& engine, SlotClaim claim, SOCKET listener)
+std::uint32_t startServerSlotWorker(const std::shared_ptr<Engine>& engine, int slot, SOCKET listener)
 {
-    return startWorker("slot " + std::to_string(claim.slot),
-        [engine, claim, listener] { ServerSlotWorker(engine, claim, listener); });
+    return startWorker("slot " + std::to_string(slot),
+        [engine, slot, listener] { ServerSlotWorker(engine, slot, listener); });
+}
+
+void freeAbandonedClients(Engine& engine, Console& console)
+{
+    while (const auto slot = engine.state.abandonedConnection()) {
+        const SOCKET s = engine.state.slot(*slot).Socket;
+        releaseClient(engine, console, *slot);
+        engine.sockets->closesocket(s);
+    }
 }
 
 } // namespace net

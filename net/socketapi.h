@@ -46,8 +46,9 @@ public:
     /// The host name, or SOCKET_ERROR.
     virtual int gethostname(std::string& name) = 0;
 
-    /// The host's IPv4 addresses (network byte order) in the resolver's order, or nothing when the
-    /// lookup fails. Only IPv4 is asked for.
+    /// The host's IPv4 addresses (network byte order), or nothing when the lookup finds none. For
+    /// the PC's own name: the addresses of its interfaces that are up, in their order, loopback
+    /// only when nothing else is up. For any other name: the resolver's, in its order (IPv4 only).
     virtual std::optional<std::vector<std::uint32_t>> gethostbyname(const std::string& name) = 0;
 
     /// A new handle, or INVALID_SOCKET. Datagram sockets ask for a large receive buffer.

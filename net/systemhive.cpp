@@ -109,8 +109,11 @@ RegistryHive systemHive(const std::string& osReleasePath, const std::optional<Un
             const auto found = osRelease->find(name);
             return found == osRelease->end() ? std::optional<std::string>() : found->second;
         };
-        // os-release's own default for a file without NAME.
-        hive.setValue(NtCurrentVersion, "ProductName", valueOf("NAME").value_or("Linux"));
+        // The key stands for a readable file even when it assigns nothing. Without NAME the
+        // product reads empty, so the report shows "NT version " and the version.
+        hive.addKey(NtCurrentVersion);
+        if (const auto name = valueOf("NAME"))
+            hive.setValue(NtCurrentVersion, "ProductName", *name);
         if (const auto version = valueOf("VERSION"))
             hive.setValue(NtCurrentVersion, "CurrentVersion", *version);
         else if (const auto versionId = valueOf("VERSION_ID"))

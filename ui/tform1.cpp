@@ -10,6 +10,7 @@
 #include "ui/radiogroup.h"
 #include "ui/taboutform.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +25,9 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
+// A device that reconnects in a tight loop adds 2,000 log lines a second: past this many, the
+// oldest go, so that a weekend of it cannot exhaust memory (about 0.8 KB a line).
+constexpr int kLogLineCeiling = 20000;
 constexpr const char* kTagProperty = "tag";
 
 } // namespace
@@ -33,6 +37,7 @@ TForm1::TForm1(Platform platform, QWidget* parent)
     , platform_(std::move(platform))
 {
     buildControls();
+    WinsockMemo->setMaximumBlockCount(kLogLineCeiling);
 
     // Runs on whichever worker fills an empty queue: it only asks the UI thread to drain it. A
     // queued signal rather than a posted closure: the connection is made here, on the UI thread,
@@ -95,6 +100,8 @@ void TForm1::connectHandlers()
     connect(TransmitIPAddressComboBox, &QComboBox::activated, this, [this] { guarded([this] { ChangeInfo(); }); });
     TransmitIPAddressComboBox->installEventFilter(this);
     TransmitIPAddressComboBox->lineEdit()->installEventFilter(this);
+    // Installed after the box's own filter on its list, so that it sees each key first.
+    TransmitIPAddressComboBox->view()->installEventFilter(this);
 }
 
 void TForm1::guarded(const std::function<void()>& handler)
@@ -104,6 +111,13 @@ void TForm1::guarded(const std::function<void()>& handler)
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == TransmitIPAddressComboBox->view()
+        && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        // The open list is as deaf as the box: in TCP mode no key moves its selection or picks an
+        // entry (the box picks on Return as a shortcut). Escape still closes it.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        return !key->matches(QKeySequence::Cancel) && CheckData(key->key()) == 1;
+    }
     const bool comboBox = watched == TransmitIPAddressComboBox || watched == TransmitIPAddressComboBox->lineEdit();
     if (!comboBox || event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
@@ -146,7 +160,7 @@ void TForm1::CloseProgram()
 
 void TForm1::ChangeArch()
 {
-    net::closeEndpointIfPositive(*engine_, *this);
+    net::cancelConnectAndCloseIfPositive(*engine_, *this);
 
     TransmitButton->setVisible(false);
     TransmitIPAddressComboBox->setEnabled(false);
@@ -158,6 +172,8 @@ void TForm1::ChangeArch()
     BindButton->setText(QStringLiteral("Bind"));
     BroadcastCheckBox->setEnabled(false);
     TransmitIPAddressComboBox->clear();
+    // Clients still connected keep their slots, but no entry of theirs is listed any more.
+    engine_->state.forgetListPositions();
     TransmitIPAddressComboBox->setEditText(QString());
     PortNumberEdit2->clear();
     IPStatusCheckBox->setVisible(false);
@@ -187,7 +203,7 @@ void TForm1::ChangeArch()
 
 void TForm1::ChangeMode()
 {
-    net::closeEndpointIfPositive(*engine_, *this);
+    net::cancelConnectAndCloseIfPositive(*engine_, *this);
 
     const bool client = ArchRadioGroup->itemIndex() == 0;
     BindLabel->setVisible(!client);

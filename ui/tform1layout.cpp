@@ -2,6 +2,7 @@
 
 #include "ui/accessiblenames.h"
 #include "ui/datadisplay.h"
+#include "ui/pickableentries.h"
 #include "ui/radiogroup.h"
 
 #include <QCheckBox>
@@ -166,6 +167,7 @@ void TForm1::buildControls()
         {16, 76, 72, 13});
     TransmitIPAddressComboBox = placed(new QComboBox(TransmitPanel), "TransmitIPAddressComboBox",
         {92, 72, 173, 21});
+    makeEntriesPickable(TransmitIPAddressComboBox);
     TransmitIPAddressComboBox->setEditable(true);
     // Addresses join the list only when a client connects, never because Enter was pressed.
     TransmitIPAddressComboBox->setInsertPolicy(QComboBox::NoInsert);

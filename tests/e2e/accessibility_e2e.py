@@ -5,7 +5,10 @@ Run inside a D-Bus session of its own:
 
 It prints every accessible object of the window with its role and name, types a free UDP port into
 the port field, presses Bind, sends "hello a11y" to 127.0.0.1 on that port and reads it back from
-the received-data text; then it quits the program through its File menu. Exit status 0 is a pass.
+the received-data text. Then it serves as a TCP server to two clients, from 127.0.0.1 and 127.0.0.2,
+picks the second one's entry in the address list through the entry's own action (the list ignores
+the keyboard in TCP mode) and checks that Transmit reaches that client alone; then it quits the
+program through its File menu. Exit status 0 is a pass.
 """
 
 import os
@@ -34,10 +37,27 @@ def start_accessibility_bus(processes):
     wait_for("the accessibility bus", owned, 15)
 
 
-def free_udp_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+def free_port(kind):
+    with socket.socket(socket.AF_INET, kind) as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
+
+
+def client_from(address, port):
+    """A TCP client of 127.0.0.1:port, connected from `address`."""
+    client = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    client.bind((address, 0))
+    client.settimeout(10)
+    client.connect(("127.0.0.1", port))
+    return client
+
+
+def receives_nothing(client, wait_s):
+    client.settimeout(wait_s)
+    try:
+        return not client.recv(1024)
+    except socket.timeout:
+        return True
 
 
 def children(parent):
@@ -67,8 +87,8 @@ def print_tree(root, pyatspi, depth=0):
         print_tree(child, pyatspi, depth + 1)
 
 
-def find(root, role, name):
-    found = [each for each in descendants(root) if each.getRole() == role and each.name == name]
+def find(root, role, name=None):
+    found = [each for each in descendants(root) if each.getRole() == role and name in (None, each.name)]
     if len(found) != 1:
         raise Failure(f"{len(found)} objects of role {role} named {name!r}, not one")
     return found[0]
@@ -78,12 +98,50 @@ def text_of(accessible):
     return accessible.queryText().getText(0, -1)
 
 
+def set_text(field, text):
+    if not field.queryEditableText().setTextContents(text):
+        raise Failure(f"{field.name!r} refused its new text")
+    wait_for(f"{field.name!r} to read {text!r}", lambda: text_of(field) == text, 5)
+
+
 def do_action(accessible, wanted):
     action = accessible.queryAction()
     names = [action.getName(index) for index in range(action.nActions)]
     if wanted not in names:
         raise Failure(f"{accessible.name!r} offers {names}, not {wanted!r}")
     action.doAction(names.index(wanted))
+
+
+def pick_a_client_to_transmit_to(frame, winsock, port_field, bind, pyatspi):
+    do_action(find(frame, pyatspi.ROLE_RADIO_BUTTON, "TCP"), "Toggle")
+    port = free_port(socket.SOCK_STREAM)
+    set_text(port_field, str(port))
+    do_action(bind, "Press")
+    wait_for("the server to listen", lambda: "Listening for incoming TCP connection..." in text_of(winsock), 10)
+
+    with client_from("127.0.0.1", port) as first, client_from("127.0.0.2", port) as second:
+        wait_for("both clients to be listed", lambda: "Connection from: 127.0.0.2" in text_of(winsock), 10)
+        entries = find(frame, pyatspi.ROLE_COMBO_BOX)
+        wait_for("both entries in the address list",
+                 lambda: [each.name for each in descendants(entries) if each.getRole() == pyatspi.ROLE_LIST_ITEM]
+                 == ["127.0.0.1", "127.0.0.2"], 10)
+        do_action(find(entries, pyatspi.ROLE_LIST_ITEM, "127.0.0.2"), "Press")
+        winsock_id = find(frame, pyatspi.ROLE_TEXT, "Transmit Winsock ID")
+        wait_for("the picked client's socket number", lambda: text_of(winsock_id), 10)
+
+        message = text_of(find(frame, pyatspi.ROLE_TEXT, "Transmit text"))
+        do_action(find(frame, pyatspi.ROLE_PUSH_BUTTON, "Transmit"), "Press")
+        received = b""
+        while len(received) < len(message):
+            chunk = second.recv(4096)
+            if not chunk:
+                raise Failure("the picked client's connection ended")
+            received += chunk
+        if received.decode("latin-1") != message:
+            raise Failure(f"the picked client received {received!r}, not {message!r}")
+        if not receives_nothing(first, 0.3):
+            raise Failure("the client not picked received data too")
+    print("Picking the entry 127.0.0.2 through its action made Transmit reach that client alone.")
 
 
 def run(program, processes, runtime_dir, log):
@@ -116,13 +174,12 @@ def run(program, processes, runtime_dir, log):
     print_tree(frame, pyatspi)
     sys.stdout.flush()
 
-    port = free_udp_port()
+    port = free_port(socket.SOCK_DGRAM)
     port_field = find(frame, pyatspi.ROLE_TEXT, "Port Number")
-    if not port_field.queryEditableText().setTextContents(str(port)):
-        raise Failure("the port field refused its new text")
-    wait_for("the port field to read the port", lambda: text_of(port_field) == str(port), 5)
+    set_text(port_field, str(port))
 
-    do_action(find(frame, pyatspi.ROLE_PUSH_BUTTON, "Bind"), "Press")
+    bind = find(frame, pyatspi.ROLE_PUSH_BUTTON, "Bind")
+    do_action(bind, "Press")
     wait_for("the receiver to start", lambda: "Listening for incoming UDP data..." in text_of(winsock), 10)
 
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sender:
@@ -133,6 +190,8 @@ def run(program, processes, runtime_dir, log):
     except Failure:
         raise Failure(f"the received data reads {text_of(received)!r}, not {MESSAGE!r}")
     print(f"Received data reads {MESSAGE!r} through the Text interface.")
+
+    pick_a_client_to_transmit_to(frame, winsock, port_field, bind, pyatspi)
 
     do_action(find(frame, pyatspi.ROLE_MENU_ITEM, "Exit"), "Press")
     expect_exit_after_menu(ondara, 10)

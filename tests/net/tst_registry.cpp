@@ -154,7 +154,7 @@ void TestRegistry::osRelease_data()
         << QByteArray("VERSION_ID=40\nVERSION=\"40 (Workstation)\"\nNAME=Fedora\n") << "Fedora"
         << "40 (Workstation)";
     QTest::newRow("no version at all") << QByteArray("NAME=Gentoo\n") << "Gentoo" << "";
-    QTest::newRow("NAME missing defaults to Linux") << QByteArray("VERSION_ID=1\n") << "Linux" << "1";
+    QTest::newRow("NAME missing reads empty") << QByteArray("VERSION_ID=1\n") << "" << "1";
     QTest::newRow("escapes in double quotes")
         << QByteArray(R"(NAME="Say \"hi\" \\ \$HOME \`x\`")" "\n") << R"(Say "hi" \ $HOME `x`)" << "";
     QTest::newRow("other backslashes kept in double quotes") << QByteArray(R"(NAME="C:\path\n")" "\n")
@@ -219,6 +219,10 @@ void TestRegistry::failedUnameDropsKernelValues()
     QCOMPARE(readValue(hive, WindowsKey, "ProductName"), "<no key>");
     QCOMPARE(readValue(hive, NtKey, "ProductName"), "Debian");
     QCOMPARE(readValue(hive, NtKey, "CSDVersion"), "");
+
+    // A readable file that assigns nothing still makes the key, with every value empty.
+    const RegistryHive bare = systemHive(writeOsRelease(dir, "# nothing assigned\n"), std::nullopt);
+    QCOMPARE(readValue(bare, NtKey, "ProductName"), "");
 }
 
 void TestRegistry::realSystemIsLinux()

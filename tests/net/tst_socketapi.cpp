@@ -21,6 +21,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -166,6 +168,26 @@ bool makeStreamPair(net::PosixSocketApi& api, StreamPair& pair)
         return false;
     pair.server = api.accept(pair.listener, &pair.peer);
     return pair.server != INVALID_SOCKET;
+}
+
+/// Interfaces written as "address [up] [lo]", in order.
+std::vector<net::InterfaceAddress> interfaceList(const QStringList& entries)
+{
+    std::vector<net::InterfaceAddress> list;
+    for (const QString& entry : entries) {
+        const QStringList words = entry.split(QLatin1Char(' '));
+        list.push_back({::inet_addr(qPrintable(words.first())), words.contains(QLatin1String("up")),
+            words.contains(QLatin1String("lo"))});
+    }
+    return list;
+}
+
+QStringList dotted(const std::optional<std::vector<std::uint32_t>>& addresses)
+{
+    QStringList texts;
+    for (const std::uint32_t each : addresses.value_or(std::vector<std::uint32_t>()))
+        texts << QString::fromStdString(net::inet_ntoa(each));
+    return texts;
 }
 
 SOCKET boundDatagramSocket(net::PosixSocketApi& api)
@@ -843,6 +865,64 @@ private slots:
         QCOMPARE(addresses->front(), loopback());
         const std::set<std::uint32_t> unique(addresses->begin(), addresses->end());
         QCOMPARE(unique.size(), addresses->size());
+    }
+
+    void ownNameIsAnsweredFromTheInterfaces_data()
+    {
+        QTest::addColumn<QStringList>("interfaces");
+        // Empty: the lookup finds nothing.
+        QTest::addColumn<QStringList>("addresses");
+
+        QTest::newRow("those up, in order, loopback left out")
+            << QStringList{"127.0.0.1 up lo", "192.0.2.9 up", "10.1.2.3 up"} << QStringList{"192.0.2.9", "10.1.2.3"};
+        QTest::newRow("an interface that is down left out")
+            << QStringList{"10.1.2.3", "192.0.2.9 up", "127.0.0.1 up lo"} << QStringList{"192.0.2.9"};
+        QTest::newRow("loopback when nothing else is up")
+            << QStringList{"127.0.0.1 up lo", "10.1.2.3"} << QStringList{"127.0.0.1"};
+        QTest::newRow("an address on two interfaces listed once")
+            << QStringList{"10.1.2.3 up", "10.9.9.9 up", "10.1.2.3 up"} << QStringList{"10.1.2.3", "10.9.9.9"};
+        QTest::newRow("nothing up") << QStringList{"127.0.0.1 lo", "10.1.2.3"} << QStringList{};
+        QTest::newRow("no interface at all") << QStringList{} << QStringList{};
+    }
+
+    void ownNameIsAnsweredFromTheInterfaces()
+    {
+        QFETCH(QStringList, interfaces);
+        QFETCH(QStringList, addresses);
+        net::PosixSocketApi api([list = interfaceList(interfaces)] { return list; });
+        std::string own;
+        QCOMPARE(api.gethostname(own), 0);
+
+        const auto found = api.gethostbyname(own);
+        QCOMPARE(found.has_value(), !addresses.isEmpty());
+        QCOMPARE(dotted(found), addresses);
+        // Any other name still goes to the resolver.
+        QCOMPARE(dotted(api.gethostbyname("127.0.0.2")), QStringList{"127.0.0.2"});
+    }
+
+    void ownNameOnThisMachineGivesItsInterfaces()
+    {
+        // What getifaddrs reports: the IPv4 addresses of the interfaces that are up, loopback
+        // only when there is nothing else.
+        QStringList external;
+        QStringList loopbackOnes;
+        ifaddrs* list = nullptr;
+        QCOMPARE(::getifaddrs(&list), 0);
+        for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+            if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || !(entry->ifa_flags & IFF_UP))
+                continue;
+            char text[INET_ADDRSTRLEN] = {};
+            ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr, text, sizeof text);
+            ((entry->ifa_flags & IFF_LOOPBACK) ? loopbackOnes : external) << QString::fromLatin1(text);
+        }
+        ::freeifaddrs(list);
+        external.removeDuplicates();
+        loopbackOnes.removeDuplicates();
+
+        net::PosixSocketApi api;
+        std::string own;
+        QCOMPARE(api.gethostname(own), 0);
+        QCOMPARE(dotted(api.gethostbyname(own)), external.isEmpty() ? loopbackOnes : external);
     }
 
     void numericHostResolvesToItself()

@@ -32,6 +32,18 @@ void FaultySocketApi::setHostAddresses(std::vector<std::uint32_t> addresses)
     hostAddresses_ = std::move(addresses);
 }
 
+void FaultySocketApi::failNextSocket(int error)
+{
+    std::lock_guard lock(mutex_);
+    nextSocketError_ = error;
+}
+
+void FaultySocketApi::failAccepts(int error)
+{
+    std::lock_guard lock(mutex_);
+    acceptError_ = error;
+}
+
 void FaultySocketApi::failNextClose(int error)
 {
     std::lock_guard lock(mutex_);
@@ -52,6 +64,8 @@ void FaultySocketApi::reset()
     lookupFails_ = false;
     hostName_.reset();
     hostAddresses_.reset();
+    nextSocketError_ = 0;
+    acceptError_ = 0;
     nextCloseError_ = 0;
     closeError_ = 0;
 }
@@ -107,6 +121,13 @@ std::optional<std::vector<std::uint32_t>> FaultySocketApi::gethostbyname(const s
 
 net::SOCKET FaultySocketApi::socket(int family, int type, int protocol)
 {
+    {
+        std::lock_guard lock(mutex_);
+        if (const int error = std::exchange(nextSocketError_, 0)) {
+            net::PosixSocketApi::setLastError(error);
+            return net::INVALID_SOCKET;
+        }
+    }
     return real_.socket(family, type, protocol);
 }
 
@@ -127,6 +148,13 @@ int FaultySocketApi::listen(net::SOCKET s, int backlog)
 
 net::SOCKET FaultySocketApi::accept(net::SOCKET s, net::SocketAddress* peer)
 {
+    {
+        std::lock_guard lock(mutex_);
+        if (acceptError_ != 0) {
+            net::PosixSocketApi::setLastError(acceptError_);
+            return net::INVALID_SOCKET;
+        }
+    }
     return real_.accept(s, peer);
 }
 

@@ -26,6 +26,10 @@ public:
     void setHostName(std::string name);
     /// gethostbyname() gives `addresses` (network byte order) for any name instead of looking it up.
     void setHostAddresses(std::vector<std::uint32_t> addresses);
+    /// The next socket() fails with `error` (0: no longer).
+    void failNextSocket(int error);
+    /// Every accept() fails at once with `error`, until failAccepts(0).
+    void failAccepts(int error);
     /// The next closesocket() fails with `error` and leaves the handle open (0: no longer).
     void failNextClose(int error);
     /// Every closesocket() fails with `error` and leaves the handle open, until failCloses(0).
@@ -62,6 +66,8 @@ private:
     bool lookupFails_ = false;
     std::optional<std::string> hostName_;
     std::optional<std::vector<std::uint32_t>> hostAddresses_;
+    int nextSocketError_ = 0;
+    int acceptError_ = 0;
     int nextCloseError_ = 0;
     int closeError_ = 0;
     int injectedCloseFailures_ = 0;

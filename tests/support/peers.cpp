@@ -120,9 +120,14 @@ std::optional<std::string> UdpPeer::receive(int timeoutMs) const
     return buffer;
 }
 
-TcpClient::TcpClient(std::uint16_t port, bool waitForConnect)
+TcpClient::TcpClient(std::uint16_t port, bool waitForConnect, const char* from)
     : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (waitForConnect ? 0 : SOCK_NONBLOCK), 0))
 {
+    sockaddr_in local = loopback(0);
+    if (from
+        && (::inet_pton(AF_INET, from, &local.sin_addr) != 1
+            || ::bind(socket_.fd(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0))
+        throw std::runtime_error("bind");
     sockaddr_in address = loopback(port);
     if (::connect(socket_.fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
         && (waitForConnect || errno != EINPROGRESS))

@@ -43,12 +43,12 @@ private:
     Socket socket_;
 };
 
-/// A TCP client connected to 127.0.0.1.
+/// A TCP client connected to 127.0.0.1, from 127.0.0.1 or another loopback address.
 class TcpClient {
 public:
-    /// Connects, or fails the construction with an exception. Without waiting, the connection is
-    /// only begun (for filling a listener's queue).
-    explicit TcpClient(std::uint16_t port, bool waitForConnect = true);
+    /// Connects (from the address `from` when given), or fails the construction with an exception.
+    /// Without waiting, the connection is only begun (for filling a listener's queue).
+    explicit TcpClient(std::uint16_t port, bool waitForConnect = true, const char* from = nullptr);
     std::uint16_t localPort() const { return socket_.localPort(); }
     void send(const std::string& bytes) const;
     /// What arrives within the time-out, at most `max` bytes; empty at the end of the stream.

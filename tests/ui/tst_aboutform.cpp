@@ -1,15 +1,19 @@
+#include "tests/support/peers.h"
 #include "tests/support/testwindow.h"
 #include "ui/taboutform.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -61,6 +65,7 @@ private slots:
     void closesWithCancelResult();
     void reopensCentredWithSameTexts();
     void menuOpensTheOneBoxEachTime();
+    void dataArrivingWhileTheBoxIsOpenIsShown();
 };
 
 void TestAboutForm::window()
@@ -186,6 +191,19 @@ void TestAboutForm::menuOpensTheOneBoxEachTime()
         QCOMPARE(result, int(QDialog::Rejected));
         QVERIFY(!AboutForm->isVisible());
     }
+}
+
+void TestAboutForm::dataArrivingWhileTheBoxIsOpenIsShown()
+{
+    TestWindow window;
+    const std::uint16_t port = peers::freePort(SOCK_DGRAM);
+    QVERIFY(window.listenUdp(port));
+    bool shownWhileOpen = false;
+    runModal(*AboutForm, Closer::OkButton, [&] {
+        peers::UdpPeer().sendTo(port, "while open");
+        shownWhileOpen = waitUntil([&] { return window->displayText() == "while open"; }) && AboutForm->isVisible();
+    }, [&window] { window->About1->trigger(); });
+    QVERIFY(shownWhileOpen);
 }
 
 QTEST_MAIN(TestAboutForm)

@@ -1,6 +1,8 @@
 #include "tests/support/peers.h"
+#include "tests/support/serverwindow.h"
 #include "tests/support/testwindow.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QSet>
@@ -11,6 +13,8 @@
 
 #include <sys/socket.h>
 
+#include <cerrno>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -19,51 +23,15 @@
 
 namespace {
 
-/// A window listening as a TCP server on a free port.
-struct ServerWindow {
-    ServerWindow()
-        : port(peers::freePort(SOCK_STREAM))
-    {
-        [&] { QVERIFY(window.listenTcp(port)); }();
-    }
-
-    /// A new client, once the window has recorded it.
-    std::unique_ptr<peers::TcpClient> connect()
-    {
-        const int before = connections();
-        auto client = std::make_unique<peers::TcpClient>(port);
-        [&] { QVERIFY(waitUntil([&] { return connections() == before + 1; })); }();
-        return client;
-    }
-
-    int connections() const { return int(window.log().count(QStringLiteral("Connection from: 127.0.0.1"))); }
-    int departures() const { return int(window.log().count(QStringLiteral("Disconnect from: 127.0.0.1"))); }
-
-    /// The operator picks a list entry with the mouse.
-    void pick(int entry)
-    {
-        window->TransmitIPAddressComboBox->setCurrentIndex(entry);
-        emit window->TransmitIPAddressComboBox->activated(entry);
-    }
-
-    /// Sends `text` to the picked client and waits for the report.
-    void transmit(const QString& text)
-    {
-        const int reports = int(window.log().filter(QStringLiteral(" bytes to ")).size());
-        window->TransmitEdit->setText(text);
-        window.pressTransmit();
-        [&] { QVERIFY(waitUntil([&] { return window.log().filter(QStringLiteral(" bytes to ")).size() == reports + 1; })); }();
-    }
-
-    int slotOf(int entry) const
-    {
-        const auto choice = window.state().slotForListIndex(entry);
-        return choice ? choice->slot : -1;
-    }
-
-    mutable TestWindow window;
-    std::uint16_t port;
-};
+/// A client that closes its connection with a reset, as a device that is switched off does, and
+/// whose end the window has reported.
+bool resetAndWaitForTheReport(ServerWindow& server, std::unique_ptr<peers::TcpClient> client)
+{
+    const auto reports = [&] { return server.window.log().filter(QStringLiteral("Socket Error Winsock Error:")).size(); };
+    const auto before = reports();
+    client->reset();
+    return waitUntil([&] { return reports() == before + 1; });
+}
 
 } // namespace
 
@@ -74,6 +42,7 @@ private slots:
     void listeningClaimsSlotZero()
     {
         ServerWindow server;
+        QVERIFY(server.listening);
         const net::CLIENTS first = server.window.state().slot(0);
         QCOMPARE(first.InUse, std::uint8_t(1));
         QVERIFY(first.WorkerThread != 0);
@@ -87,6 +56,7 @@ private slots:
     {
         ServerWindow server;
         const auto client = server.connect();
+        QVERIFY(client);
         TestWindow& window = server.window;
         QCOMPARE(window->TransmitIPAddressComboBox->count(), 1);
         QCOMPARE(window->TransmitIPAddressComboBox->itemText(0), QStringLiteral("127.0.0.1"));
@@ -105,8 +75,10 @@ private slots:
     {
         ServerWindow server;
         std::vector<std::unique_ptr<peers::TcpClient>> clients;
-        for (int client = 0; client < net::MaxConnections; ++client)
+        for (int client = 0; client < net::MaxConnections; ++client) {
             clients.push_back(server.connect());
+            QVERIFY(clients.back());
+        }
         QCOMPARE(server.window.state().connectionCount(), 15);
         for (int slot = 0; slot < net::MaxConnections; ++slot)
             QVERIFY(server.window.state().slot(slot).Socket != 0);
@@ -131,10 +103,12 @@ private slots:
         auto a = server.connect();
         auto b = server.connect();
         auto c = server.connect();
+        QVERIFY(a && b && c);
         a->close();
         QVERIFY(waitUntil([&] { return server.departures() == 1; }));
         auto d = server.connect();
         auto e = server.connect();
+        QVERIFY(d && e);
         c->close();
         QVERIFY(waitUntil([&] { return server.departures() == 2; }));
         TestWindow& window = server.window;
@@ -147,7 +121,7 @@ private slots:
             server.pick(entry);
             QCOMPARE(window->portNumber2Tag(), slot);
             QCOMPARE(window->PortNumberEdit2->text(), QString::number(window.state().slot(slot).Socket));
-            server.transmit(QStringLiteral("to %1").arg(entry));
+            QVERIFY(server.transmit(QStringLiteral("to %1").arg(entry)));
             QCOMPARE(client->receive(), std::optional<std::string>("to " + std::to_string(entry)));
             for (const auto& [other, otherSlot] : expected) {
                 if (other != client)
@@ -175,8 +149,10 @@ private slots:
         QFETCH(QList<QByteArray>, chunks);
         QFETCH(QList<QByteArray>, shown);
         ServerWindow server;
+        QVERIFY(server.listening);
         server.window->IPStatusCheckBox->setChecked(statusOff);
         const auto client = server.connect();
+        QVERIFY(client);
         const std::string tag = "[" + std::to_string(server.window.state().slot(0).Socket) + "]";
         std::string expected;
         for (qsizetype chunk = 0; chunk < chunks.size(); ++chunk) {
@@ -187,17 +163,57 @@ private slots:
         }
     }
 
-    void resetConnectionIsReportedOnceAndKeepsItsEntry()
+    void failedReceiveReleasesTheClientAndClosesItsConnection()
     {
         ServerWindow server;
-        auto client = server.connect();
-        client->reset();
-        QVERIFY(waitUntil([&] { return server.window.log().filter(QStringLiteral("Socket Error Winsock Error:")).size() == 1; }));
-        QTest::qWait(50);
-        QCOMPARE(server.window.log().filter(QStringLiteral("Socket Error Winsock Error:")), QStringList{"Socket Error Winsock Error:104"});
-        QCOMPARE(server.window->TransmitIPAddressComboBox->count(), 1);
-        QCOMPARE(server.window.state().slot(0).InUse, std::uint8_t(1));
+        auto a = server.connect();
+        auto b = server.connect();
+        QVERIFY(a && b);
+        TestWindow& window = server.window;
+        const net::SOCKET connection = window.state().slot(0).Socket;
+        server.pick(0);
+
+        QVERIFY(resetAndWaitForTheReport(server, std::move(a)));
+        // Released as a departure releases it, without a departure's line.
+        QCOMPARE(window.log().filter(QStringLiteral("Socket Error Winsock Error:")),
+            QStringList{QStringLiteral("Socket Error Winsock Error:%1").arg(ECONNRESET)});
+        QCOMPARE(server.departures(), 0);
+        QCOMPARE(window->TransmitIPAddressComboBox->count(), 1);
+        QCOMPARE(window->TransmitIPAddressComboBox->itemText(0), QStringLiteral("127.0.0.1"));
+        QCOMPARE(window->PortNumberEdit2->text(), QString());
+        QCOMPARE(window.state().slot(0).InUse, std::uint8_t(0));
+        QCOMPARE(window.state().slot(0).ListIndex, -1);
+        QCOMPARE(server.slotOf(0), 1);
+        QCOMPARE(window.state().connectionCount(), 1);
+        QVERIFY(window->TransmitButton->isEnabled());
+        QVERIFY(waitUntil([&] { return !window.sockets().real().descriptor(connection); }));
+
+        // The last client's reset disables Transmit, as its departure would.
+        QVERIFY(resetAndWaitForTheReport(server, std::move(b)));
+        QCOMPARE(window->TransmitIPAddressComboBox->count(), 0);
+        QCOMPARE(window.state().connectionCount(), 0);
+        QVERIFY(!window->TransmitButton->isEnabled());
+    }
+
+    void sixteenResetsLeaveTheServerServing()
+    {
+        // A device power-cycled again and again: each reset gives its slot back.
+        ServerWindow server;
+        for (int cycle = 0; cycle < net::MaxConnections + 1; ++cycle) {
+            auto device = server.connect();
+            QVERIFY2(device, qPrintable(QStringLiteral("connection %1 was never accepted").arg(cycle + 1)));
+            QVERIFY(resetAndWaitForTheReport(server, std::move(device)));
+        }
+        auto served = server.connect();
+        QVERIFY(served);
+        served->send("served");
+        QVERIFY(server.window.waitForDisplay("served"));
         QCOMPARE(server.window.state().connectionCount(), 1);
+        QCOMPARE(server.window->TransmitIPAddressComboBox->count(), 1);
+        int taken = 0;
+        for (int slot = 0; slot < net::MaxConnections; ++slot)
+            taken += server.window.state().slot(slot).InUse;
+        QCOMPARE(taken, 2); // the client's slot and the next acceptor's
     }
 
     void departures()
@@ -206,6 +222,7 @@ private slots:
         TestWindow& window = server.window;
         auto first = server.connect();
         auto second = server.connect();
+        QVERIFY(first && second);
         server.pick(1);
         const QString chosen = window->PortNumberEdit2->text();
 
@@ -238,10 +255,50 @@ private slots:
     {
         ServerWindow server;
         auto client = server.connect();
+        QVERIFY(client);
         // An orderly end from the client: the window closes its side, and the client sees the end.
         client->finishSending();
         QVERIFY(waitUntil([&] { return server.departures() == 1; }));
         QVERIFY(client->seesEnd());
+    }
+
+    void transmitBeforeAnyPickGoesToSlotZero()
+    {
+        ServerWindow server;
+        auto a = server.connect();
+        auto b = server.connect();
+        QVERIFY(a && b);
+        a->close();
+        QVERIFY(waitUntil([&] { return server.departures() == 1; }));
+
+        // Nothing picked: the target is slot 0, which holds no connection now.
+        QCOMPARE(server.window->portNumber2Tag(), 0);
+        server.window.pressTransmit();
+        QVERIFY(server.window.waitForLog(QStringLiteral("send fail: %1\r").arg(EBADF)));
+        QVERIFY(!b->receive(100));
+    }
+
+    void failedAcceptIsLoggedAndGivesItsSlotBack()
+    {
+        TestWindow window;
+        window.sockets().failAccepts(EMFILE);
+        QVERIFY(window.listenTcp(peers::freePort(SOCK_STREAM)));
+        QVERIFY(window.waitForLog(QStringLiteral("accept failed: %1").arg(EMFILE)));
+        QCOMPARE(window.state().slot(0).InUse, std::uint8_t(0));
+        QCOMPARE(window.state().connectionCount(), 0);
+        QCOMPARE(window->TransmitIPAddressComboBox->count(), 0);
+    }
+
+    void pickWithNoMatchingSlotChangesNothing()
+    {
+        // At start the list holds the design-time address, which no slot records.
+        TestWindow window;
+        QComboBox* box = window->TransmitIPAddressComboBox;
+        QCOMPARE(box->count(), 1);
+        box->setCurrentIndex(0);
+        emit box->activated(0);
+        QCOMPARE(window->PortNumberEdit2->text(), QStringLiteral("80"));
+        QCOMPARE(window->portNumber2Tag(), 0);
     }
 
     void comboBoxIgnoresTheKeyboardInTcpMode()
@@ -249,6 +306,7 @@ private slots:
         ServerWindow server;
         auto a = server.connect();
         auto b = server.connect();
+        QVERIFY(a && b);
         QComboBox* box = server.window->TransmitIPAddressComboBox;
         server.pick(0);
         const QString text = box->currentText();
@@ -258,6 +316,71 @@ private slots:
         QTest::keyClick(box, Qt::Key_Backspace);
         QCOMPARE(box->currentText(), text);
         QCOMPARE(box->currentIndex(), 0);
+    }
+
+    void openListIgnoresTheKeyboardInTcpMode_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+
+        QTest::newRow("Down") << int(Qt::Key_Down) << Qt::KeyboardModifiers();
+        QTest::newRow("Up") << int(Qt::Key_Up) << Qt::KeyboardModifiers();
+        QTest::newRow("End") << int(Qt::Key_End) << Qt::KeyboardModifiers();
+        QTest::newRow("Page Up") << int(Qt::Key_PageUp) << Qt::KeyboardModifiers();
+        QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+        QTest::newRow("F4") << int(Qt::Key_F4) << Qt::KeyboardModifiers();
+        QTest::newRow("Alt+Up") << int(Qt::Key_Up) << Qt::KeyboardModifiers(Qt::AltModifier);
+        QTest::newRow("a digit: search by first letter") << int(Qt::Key_1) << Qt::KeyboardModifiers();
+    }
+
+    void openListIgnoresTheKeyboardInTcpMode()
+    {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        ServerWindow server;
+        std::vector<std::unique_ptr<peers::TcpClient>> clients;
+        for (const char* from : {"127.0.0.1", "127.0.0.2", "127.0.0.1"}) {
+            clients.push_back(server.connect(from));
+            QVERIFY(clients.back());
+        }
+        server.pick(0);
+        QComboBox* box = server.window->TransmitIPAddressComboBox;
+        QAbstractItemView* list = box->view();
+        box->showPopup();
+        QTRY_VERIFY(list->isVisible());
+        // The mouse rests on the middle entry.
+        list->setCurrentIndex(list->model()->index(1, 0));
+
+        QTest::keyClick(list, Qt::Key(key), modifiers);
+        QCOMPARE(list->currentIndex().row(), 1);
+        QVERIFY(list->isVisible());
+        QCOMPARE(box->currentIndex(), 0);
+        QCOMPARE(server.window->portNumber2Tag(), 0);
+
+        // Escape still closes it, picking nothing.
+        QTest::keyClick(list, Qt::Key_Escape);
+        QTRY_VERIFY(!list->isVisible());
+        QCOMPARE(box->currentIndex(), 0);
+        QCOMPARE(server.window->portNumber2Tag(), 0);
+    }
+
+    void openListTakesTheKeyboardInUdpMode()
+    {
+        TestWindow window;
+        QComboBox* box = window->TransmitIPAddressComboBox;
+        box->addItem(QStringLiteral("127.0.0.1"));
+        box->addItem(QStringLiteral("127.0.0.2"));
+        QAbstractItemView* list = box->view();
+        box->showPopup();
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(list->currentIndex().row(), 0);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), 2);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY(!list->isVisible());
+        QCOMPARE(box->currentText(), QStringLiteral("127.0.0.2"));
     }
 
     void comboBoxIsAnOrdinaryFieldInUdpMode()
@@ -278,6 +401,7 @@ private slots:
     {
         ServerWindow server;
         auto client = server.connect();
+        QVERIFY(client);
         server.window.chooseProtocol(0);
         client->send("in flight");
         QVERIFY(server.window.waitForDisplay("in flight"));
@@ -288,51 +412,10 @@ private slots:
         QVERIFY(!client->receive(50));
     }
 
-    void modeChangeClosesTheListenerOnlyWithClients()
-    {
-        ServerWindow server;
-        auto a = server.connect();
-        auto b = server.connect();
-        server.window.chooseProtocol(0);
-        QCOMPARE(server.window.state().connectionCount(), 0);
-        // The listener is closed: nobody new gets in, and its acceptor reports nothing.
-        QVERIFY(waitUntil([&] { return server.window.state().slot(2).InUse == 0; }));
-        QVERIFY(server.window.log().filter(QStringLiteral("accept failed")).isEmpty());
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, peers::TcpClient(server.port));
-    }
-
-    void failedCloseIsLoggedAndTheControlsChangeAnyway()
-    {
-        ServerWindow server;
-        auto a = server.connect();
-        auto b = server.connect();
-        server.window.sockets().failNextClose(EIO);
-        server.window.chooseProtocol(0);
-        QVERIFY(server.window.log().contains(QStringLiteral("Socket close failed %1\r").arg(EIO)));
-        QCOMPARE(server.window.state().connectionCount(), 2);
-        QVERIFY(server.window->BroadcastCheckBox->isEnabled());
-        QCOMPARE(server.window->BindButton->text(), QStringLiteral("Bind"));
-    }
-
-    void bindAgainWithClientsClosesTheListenerFirst()
-    {
-        ServerWindow server;
-        auto a = server.connect();
-        auto b = server.connect();
-        auto c = server.connect();
-        const net::SOCKET listener = server.window.state().mainSocket();
-        server.window.pressBind();
-        QVERIFY(waitUntil([&] { return server.window.log().count(QStringLiteral("Listening for incoming TCP connection...")) == 2; }));
-        QVERIFY(server.window.state().mainSocket() != listener);
-        QCOMPARE(server.window.state().connectionCount(), 0);
-        // The accepted connections are not closed by it.
-        a->send("still");
-        QVERIFY(server.window.waitForDisplay("still"));
-    }
-
     void churnFromManyThreadsKeepsEveryEntryOnItsClient()
     {
         ServerWindow server;
+        QVERIFY(server.listening);
         std::mutex lock;
         std::vector<std::unique_ptr<peers::TcpClient>> clients;
         std::atomic<bool> stop{false};
@@ -396,7 +479,7 @@ private slots:
         for (int entry = 0; entry < int(remaining); ++entry) {
             server.pick(entry);
             QVERIFY(server.slotOf(entry) >= 0);
-            server.transmit(QStringLiteral("probe %1;").arg(entry));
+            QVERIFY(server.transmit(QStringLiteral("probe %1;").arg(entry)));
         }
         QSet<QString> probes;
         for (const auto& client : clients) {

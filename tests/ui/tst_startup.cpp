@@ -11,6 +11,8 @@
 
 #include <arpa/inet.h>
 
+#include <stdexcept>
+
 namespace {
 
 const std::string kNtKey = "Software\\Microsoft\\Windows NT\\CurrentVersion";
@@ -142,17 +144,31 @@ private slots:
         QCOMPARE(memoLines(window->PCMemo), osLines);
     }
 
+    void exceptionDuringCreationIsShownAndStartupGoesOn_data()
+    {
+        QTest::addColumn<bool>("ours");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("one of ours: its message") << true << "registry unreadable";
+        QTest::newRow("any other: an empty box") << false << "";
+    }
+
     void exceptionDuringCreationIsShownAndStartupGoesOn()
     {
+        QFETCH(bool, ours);
+        QFETCH(QString, text);
         std::unique_ptr<TForm1> window;
         const auto shown = answerMessageBox([&] {
-            Platform platform{std::make_shared<FaultySocketApi>(),
-                []() -> std::unique_ptr<net::RegistryReader> { throw net::Exception("registry unreadable"); }};
+            Platform platform{std::make_shared<FaultySocketApi>(), [ours]() -> std::unique_ptr<net::RegistryReader> {
+                if (ours)
+                    throw net::Exception("registry unreadable");
+                throw std::runtime_error("registry unreadable");
+            }};
             window = std::make_unique<TForm1>(std::move(platform));
         });
         QVERIFY(shown);
         QCOMPARE(shown->title, QStringLiteral("Ondara"));
-        QCOMPARE(shown->text, QStringLiteral("registry unreadable"));
+        QCOMPARE(shown->text, text);
         QCOMPARE(shown->icon, QMessageBox::Critical);
         QVERIFY(window);
         QCOMPARE(window->BindButton->text(), QStringLiteral("Bind"));

@@ -3,12 +3,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <sys/socket.h>
+
+#include <cerrno>
+#include <vector>
 
 namespace {
 
@@ -19,17 +22,36 @@ struct ClientWindow {
         window.aimAtServer(server.port());
     }
 
-    /// Connects and returns the server's side of the connection.
+    /// Connects and returns the server's side of the connection; an invalid socket when the window
+    /// never reports the connection.
     peers::Socket connect()
     {
         window.pressBind();
-        [&] { QVERIFY(window.waitForLog(QStringLiteral("connection successful to 127.0.0.1"))); }();
+        if (!window.waitForLog(QStringLiteral("connection successful to 127.0.0.1")))
+            return peers::Socket();
         return server.accept();
     }
 
     TestWindow window;
     peers::TcpServer server;
 };
+
+/// A listener whose queue is full: a connect to it waits for the kernel's retries, for minutes.
+struct BusyListener {
+    BusyListener()
+    {
+        for (int client = 0; client < 4; ++client)
+            queued.emplace_back(server.port(), /*waitForConnect=*/false);
+    }
+
+    peers::TcpServer server{0};
+    std::vector<peers::TcpClient> queued;
+};
+
+QStringList connectAnswers(const TestWindow& window)
+{
+    return window.log().filter(QRegularExpression(QStringLiteral("^connect(ion successful to| failed:) ")));
+}
 
 } // namespace
 
@@ -68,6 +90,7 @@ private slots:
     {
         ClientWindow client;
         const peers::Socket peer = client.connect();
+        QVERIFY(peer.fd() >= 0);
         peers::sendOn(peer, std::string("ab\0cd", 5));
         QVERIFY(client.window.waitForDisplay("ab cd"));
     }
@@ -76,6 +99,7 @@ private slots:
     {
         ClientWindow client;
         peers::Socket peer = client.connect();
+        QVERIFY(peer.fd() >= 0);
         peer.close();
         TestWindow& window = client.window;
         QVERIFY(window.waitForLog(QStringLiteral("Disconnect from: 127.0.0.1")));
@@ -88,7 +112,12 @@ private slots:
     {
         ClientWindow client;
         const peers::Socket peer = client.connect();
+        QVERIFY(peer.fd() >= 0);
         TestWindow& window = client.window;
+        // Data shown: the worker has begun receiving (a socket closed before its first receive
+        // would fail that receive with EBADF instead).
+        peers::sendOn(peer, "x");
+        QVERIFY(window.waitForDisplay("x"));
         window.pressBind();
         QCOMPARE(window->BindButton->text(), QStringLiteral("Connect"));
         QVERIFY(window.waitForLog(QStringLiteral("Socket Error Winsock Error:%1").arg(net::closedUnderCallError())));
@@ -103,6 +132,7 @@ private slots:
     {
         ClientWindow client;
         const peers::Socket peer = client.connect();
+        QVERIFY(peer.fd() >= 0);
         TestWindow& window = client.window;
         window->TransmitEdit->setText(QStringLiteral("ab"));
         QTest::mouseClick(window->SendReturnCheckBox, Qt::LeftButton);
@@ -111,25 +141,94 @@ private slots:
         QVERIFY(window.waitForLog(QStringLiteral("3 bytes to 127.0.0.1\r")));
     }
 
+    void failedDisconnectIsLoggedAndLeavesConnect()
+    {
+        ClientWindow client;
+        const peers::Socket peer = client.connect();
+        QVERIFY(peer.fd() >= 0);
+        TestWindow& window = client.window;
+        window.sockets().failNextClose(EIO);
+        window.pressBind();
+        QCOMPARE(window.log().filter(QStringLiteral("Socket close failed")),
+            QStringList{QStringLiteral("Socket close failed %1\r").arg(EIO)});
+        QCOMPARE(window->BindButton->text(), QStringLiteral("Connect"));
+        QCOMPARE(window.state().connectionCount(), 0);
+    }
+
     void connectThatHangsNeverBlocksTheWindow()
     {
-        // A listener whose queue is full leaves a connect waiting for the kernel's retries.
-        peers::TcpServer busy(0);
-        std::vector<peers::TcpClient> queued;
-        for (int client = 0; client < 4; ++client)
-            queued.emplace_back(busy.port(), /*waitForConnect=*/false);
+        BusyListener busy;
         TestWindow window;
-        window.aimAtServer(busy.port());
-        QElapsedTimer pressed;
-        pressed.start();
+        window.aimAtServer(busy.server.port());
         window.pressBind();
-        QVERIFY(pressed.elapsed() < 500);
-        QTest::qWait(200);
-        QVERIFY(!window.log().join(QLatin1Char('\n')).contains(QLatin1String("connect")));
-        // The window goes on: a mode change drops the pending connect quietly.
-        window.chooseProtocol(0);
-        QCOMPARE(window->BindButton->text(), QStringLiteral("Bind"));
+        // The press returned while the connect is still under way: no answer yet.
+        QCOMPARE(connectAnswers(window), QStringList());
+        QVERIFY(window->engine()->pendingConnect != 0);
+        QCOMPARE(window->BindButton->text(), QStringLiteral("Connect"));
         QCOMPARE(window.state().mainSocket(), net::SOCKET(0));
+        // The window goes on: leaving the mode answers the press and ends the connect.
+        window.chooseProtocol(0);
+        QCOMPARE(connectAnswers(window), QStringList{QStringLiteral("connect failed: %1").arg(ECANCELED)});
+    }
+
+    void everyConnectPressIsAnswered_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("answers");
+
+        const QString cancelled = QStringLiteral("connect failed: %1").arg(ECANCELED);
+        QTest::newRow("protocol changed") << QStringList{"connect", "P0"} << QStringList{cancelled};
+        QTest::newRow("architecture changed") << QStringList{"connect", "A1"} << QStringList{cancelled};
+        QTest::newRow("pressed again, then the protocol changed")
+            << QStringList{"connect", "connect", "P0"} << QStringList{cancelled, cancelled};
+        QTest::newRow("pressed again at a server that answers")
+            << QStringList{"connect", "answering", "connect"}
+            << QStringList{cancelled, "connection successful to 127.0.0.1"};
+    }
+
+    void everyConnectPressIsAnswered()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, answers);
+        BusyListener busy;
+        peers::TcpServer answering;
+        TestWindow window;
+        window.aimAtServer(busy.server.port());
+        for (const QString& step : steps) {
+            if (step == QLatin1String("connect"))
+                window.pressBind();
+            else if (step == QLatin1String("answering"))
+                window.setPort(answering.port());
+            else if (step.startsWith(QLatin1Char('P')))
+                window.chooseProtocol(step.at(1).digitValue());
+            else
+                window.chooseArchitecture(step.at(1).digitValue());
+        }
+        QVERIFY(waitUntil([&] { return connectAnswers(window).size() >= answers.size(); }));
+        QTest::qWait(100);
+        QCOMPARE(connectAnswers(window), answers);
+        QCOMPARE(window->engine()->pendingConnect, net::SOCKET(0));
+    }
+
+    void transmitDuringAPendingConnectSendsNothing()
+    {
+        // A connection made earlier stays open once the architecture has moved away and back.
+        ClientWindow client;
+        const peers::Socket peer = client.connect();
+        QVERIFY(peer.fd() >= 0);
+        TestWindow& window = client.window;
+        window.chooseArchitecture(1);
+        window.chooseArchitecture(0);
+
+        BusyListener busy;
+        window.setPort(busy.server.port());
+        window.pressBind();
+        QVERIFY(window->TransmitButton->isEnabled());
+        window.pressTransmit();
+        QVERIFY(window.waitForLog(QStringLiteral("send fail: %1\r").arg(ENOTCONN)));
+        QVERIFY(!peers::receiveOn(peer, 200));
+        QVERIFY(window.log().filter(QStringLiteral(" bytes to ")).isEmpty());
+        window.chooseProtocol(0);
     }
 };
 

@@ -12,6 +12,8 @@
 
 #include <sys/socket.h>
 
+#include <cerrno>
+
 #include <random>
 #include <vector>
 
@@ -23,10 +25,8 @@ constexpr char kListening[] = "Listening for incoming UDP data...";
 struct BoundWindow {
     BoundWindow()
         : port(peers::freePort(SOCK_DGRAM))
+        , listening(window.listenUdp(port))
     {
-        window.setPort(port);
-        window.pressBind();
-        QVERIFY(window.waitForLog(kListening));
     }
 
     /// Points Transmit at the peer.
@@ -48,6 +48,8 @@ struct BoundWindow {
 
     TestWindow window;
     std::uint16_t port;
+    /// The window reported the socket bound and listening.
+    bool listening;
     peers::UdpPeer peer;
 };
 
@@ -60,6 +62,7 @@ private slots:
     void bindListensOnce()
     {
         BoundWindow bound;
+        QVERIFY(bound.listening);
         QCOMPARE(bound.window.log().count(kListening), 1);
         QCOMPARE(bound.window->BindButton->text(), QStringLiteral("Bind"));
         QVERIFY(bound.window->TransmitButton->isVisible());
@@ -85,6 +88,7 @@ private slots:
         QFETCH(QList<QByteArray>, datagrams);
         QFETCH(QByteArray, shown);
         BoundWindow bound;
+        QVERIFY(bound.listening);
         for (const QByteArray& datagram : datagrams)
             bound.peer.sendTo(bound.port, datagram.toStdString());
         QVERIFY(bound.window.waitForDisplay(shown.toStdString()));
@@ -95,6 +99,7 @@ private slots:
     void floodShowsWhatAppendingOneByOneWould()
     {
         BoundWindow bound;
+        QVERIFY(bound.listening);
         DisplayReference reference(bound.window->DataRichEdit->breaker());
         // Datagrams of many shapes: short and wrapped lines, long runs with no blank, CR LF, LF
         // (twice as often) and lone CRs, bytes above 0x7F, NULs that cut the rest off.
@@ -120,6 +125,7 @@ private slots:
     void oversizedDatagramIsReportedAndListeningGoesOn()
     {
         BoundWindow bound;
+        QVERIFY(bound.listening);
         bound.peer.sendTo(bound.port, std::string(2049, 'o'));
         bound.peer.sendTo(bound.port, "next");
         QVERIFY(bound.window.waitForLog(QStringLiteral("Recv Error Winsock Error:%1").arg(EMSGSIZE)));
@@ -129,6 +135,7 @@ private slots:
     void secondBindOnTheSamePortFailsAndTheFirstKeepsReceiving()
     {
         BoundWindow bound;
+        QVERIFY(bound.listening);
         const net::SOCKET first = bound.window.state().mainSocket();
         bound.window.pressBind();
         QVERIFY(bound.window.waitForLog(QStringLiteral("bind failed: 98")));
@@ -136,6 +143,19 @@ private slots:
         bound.peer.sendTo(bound.port, "still here");
         QVERIFY(bound.window.waitForDisplay("still here"));
         QCOMPARE(bound.window.log().count(kListening), 1);
+    }
+
+    void failedSocketCreationLeavesTheEndpoint()
+    {
+        BoundWindow bound;
+        QVERIFY(bound.listening);
+        const net::SOCKET first = bound.window.state().mainSocket();
+        bound.window.sockets().failNextSocket(EMFILE);
+        bound.window.pressBind();
+        QCOMPARE(bound.window.log().last(), QStringLiteral("Socket Failed."));
+        QCOMPARE(bound.window.state().mainSocket(), first);
+        bound.peer.sendTo(bound.port, "still here");
+        QVERIFY(bound.window.waitForDisplay("still here"));
     }
 
     void portTextWithLeadingBlanksBinds()
@@ -152,6 +172,7 @@ private slots:
     void rejectedPortTextShowsTheErrorAndLeavesTheEndpoint()
     {
         BoundWindow bound;
+        QVERIFY(bound.listening);
         const net::SOCKET first = bound.window.state().mainSocket();
         bound.window->PortNumberEdit->setText(QStringLiteral("%1 ").arg(bound.port));
         const auto shown = answerMessageBox([&] { bound.window.pressBind(); });
@@ -183,6 +204,7 @@ private slots:
         QFETCH(bool, sendEnter);
         QFETCH(QByteArray, sent);
         BoundWindow bound;
+        QVERIFY(bound.listening);
         bound.aimAtPeer();
         bound.window->TransmitEdit->setText(text);
         bound.window->SendReturnCheckBox->setChecked(sendEnter);
@@ -202,6 +224,8 @@ private slots:
         QTest::newRow("address not dotted") << "127.0.0.x" << "" << "Invalid IP address: 127.0.0.x\r";
         QTest::newRow("address with three parts") << "127.0.1" << "" << "Invalid IP address: 127.0.1\r";
         QTest::newRow("port not a number") << "127.0.0.1" << "9x" << "'9x' is not a valid integer value";
+        QTest::newRow("port 0, which the kernel refuses") << "127.0.0.1" << "0"
+                                                          << QStringLiteral("sendto failed: %1\r").arg(EINVAL);
     }
 
     void invalidDestinationSendsNothing()
@@ -210,6 +234,7 @@ private slots:
         QFETCH(QString, port);
         QFETCH(QString, line);
         BoundWindow bound;
+        QVERIFY(bound.listening);
         bound.aimAtPeer();
         bound.window->TransmitIPAddressComboBox->setEditText(address);
         if (!port.isEmpty())
@@ -222,6 +247,7 @@ private slots:
     void quickTransmitPressesEachSendAndLog()
     {
         BoundWindow bound;
+        QVERIFY(bound.listening);
         bound.aimAtPeer();
         for (int press = 0; press < 5; ++press)
             bound.window.pressTransmit();
@@ -239,6 +265,7 @@ private slots:
         QVERIFY(window.waitForLog(QStringLiteral("socket setting failed %1 ").arg(EBADF)));
 
         BoundWindow bound;
+        QVERIFY(bound.listening);
         QTest::mouseClick(bound.window->BroadcastCheckBox, Qt::LeftButton);
         QCOMPARE(bound.broadcastOption(), 1);
         // Unchecking does not take it away.

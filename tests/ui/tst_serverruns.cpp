@@ -1,0 +1,155 @@
+#include "tests/support/peers.h"
+#include "tests/support/serverwindow.h"
+#include "tests/support/testwindow.h"
+#include "ui/radiogroup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <cerrno>
+
+// What happens to the clients of a server run when the operator leaves it: a mode change, or a
+// new Bind. The table holds only live clients, each on a slot of its own, and every list entry
+// reaches the client it names.
+class ServerRunsTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void closeStepWithClients_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("closeFails");
+
+        for (const bool fails : {false, true}) {
+            const char* outcome = fails ? ", the close fails" : "";
+            QTest::addRow("protocol to UDP%s", outcome) << "protocol" << fails;
+            QTest::addRow("architecture to Client%s", outcome) << "architecture" << fails;
+            QTest::addRow("Bind again%s", outcome) << "bind" << fails;
+        }
+    }
+
+    void closeStepWithClients()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, closeFails);
+        ServerWindow server;
+        auto a = server.connect();
+        auto b = server.connect();
+        QVERIFY(a && b);
+        TestWindow& window = server.window;
+        const net::SOCKET listener = window.state().mainSocket();
+        const auto runs = [&] { return window.log().count(QStringLiteral("Listening for incoming TCP connection...")); };
+        const auto runsBefore = runs();
+
+        if (closeFails)
+            window.sockets().failNextClose(EIO);
+        if (action == QLatin1String("protocol"))
+            window.chooseProtocol(0);
+        else if (action == QLatin1String("architecture"))
+            window.chooseArchitecture(0);
+        else
+            window.pressBind();
+
+        if (closeFails) {
+            QCOMPARE(window.log().filter(QStringLiteral("Socket close failed")),
+                QStringList{QStringLiteral("Socket close failed %1\r").arg(EIO)});
+            QCOMPARE(window.state().connectionCount(), 2);
+            QCOMPARE(window.state().mainSocket(), listener);
+            QVERIFY(window.sockets().real().descriptor(listener));
+        } else {
+            QCOMPARE(window.state().connectionCount(), 0);
+            QVERIFY(!window.sockets().real().descriptor(listener));
+            QVERIFY(window.log().filter(QStringLiteral("Socket close failed")).isEmpty());
+        }
+        if (action == QLatin1String("bind")) {
+            // A failed close ends the press: no new socket.
+            QVERIFY(waitUntil([&] { return runs() == runsBefore + (closeFails ? 0 : 1); }));
+            QCOMPARE(window.state().mainSocket() == listener, closeFails);
+        } else {
+            // The controls change whatever the close did.
+            QCOMPARE(window->BindButton->text(), action == QLatin1String("protocol") ? "Bind" : "Connect");
+            QCOMPARE(window->IPStatusCheckBox->isVisibleTo(&window.window()), false);
+            if (!closeFails)
+                QVERIFY_THROWS_EXCEPTION(std::runtime_error, peers::TcpClient(server.port));
+        }
+        // The listener's own acceptor reports nothing when the program closed it.
+        QTest::qWait(50);
+        QVERIFY(window.log().filter(QStringLiteral("accept failed")).isEmpty());
+        // The accepted connections are not closed by any of it: data in flight is still shown.
+        a->send("still");
+        QVERIFY(window.waitForDisplay("still"));
+    }
+
+    void bindAgainKeepsEachClientOnItsOwnSlot()
+    {
+        ServerWindow server;
+        TestWindow& window = server.window;
+        auto a = server.connect("127.0.0.1");
+        QVERIFY(a);
+        QVERIFY(window.listenTcp(server.port));
+        auto b = server.connect("127.0.0.2");
+        QVERIFY(b);
+        // Each on a slot of its own: the new run's acceptor did not take A's.
+        QStringList connected;
+        for (int slot = 0; slot < net::MaxConnections; ++slot) {
+            const net::CLIENTS client = window.state().slot(slot);
+            if (client.Socket != 0)
+                connected << QString::fromStdString(client.PeerAddress);
+        }
+        QCOMPARE(connected, (QStringList{"127.0.0.1", "127.0.0.2"}));
+
+        a->close();
+        QVERIFY(waitUntil([&] { return server.departures() == 1; }));
+        QCOMPARE(window.log().filter(QStringLiteral("Disconnect from: ")), QStringList{"Disconnect from: 127.0.0.1"});
+        QCOMPARE(window->TransmitIPAddressComboBox->count(), 1);
+        QCOMPARE(window->TransmitIPAddressComboBox->itemText(0), QStringLiteral("127.0.0.2"));
+        QCOMPARE(window.state().slot(0).InUse, std::uint8_t(0));
+        QCOMPARE(window.state().connectionCount(), 1);
+        QVERIFY(window->TransmitButton->isEnabled());
+
+        server.pick(0);
+        QVERIFY(server.transmit(QStringLiteral("to b")));
+        QCOMPARE(b->receive(), std::optional<std::string>("to b"));
+    }
+
+    void newRunFreesAbandonedClientsAndPicksReachTheClientsListed()
+    {
+        ServerWindow server;
+        TestWindow& window = server.window;
+        auto a = server.connect();
+        auto c = server.connect();
+        auto e = server.connect();
+        QVERIFY(a && c && e);
+
+        // In UDP mode A's data ends its worker; C's and E's workers still wait for data.
+        window.chooseProtocol(0);
+        a->send("bye");
+        QVERIFY(window.waitForDisplay("bye"));
+        QVERIFY(waitUntil([&] { return window.state().abandonedConnection() == 0; }));
+        window.chooseProtocol(1);
+        QVERIFY(window.listenTcp(server.port));
+
+        // The new run closed and freed A's connection, which nobody served any more.
+        QVERIFY(a->seesEnd());
+        QCOMPARE(window.state().slot(0).Socket, net::SOCKET(0));
+        QVERIFY(window.state().slot(1).Socket != 0 && window.state().slot(2).Socket != 0);
+
+        auto b = server.connect("127.0.0.2");
+        auto d = server.connect("127.0.0.2");
+        QVERIFY(b && d);
+        QCOMPARE(window->TransmitIPAddressComboBox->count(), 2);
+        const std::vector<peers::TcpClient*> listed{b.get(), d.get()};
+        for (int entry = 1; entry >= 0; --entry) {
+            server.pick(entry);
+            QVERIFY(server.transmit(QStringLiteral("to %1").arg(entry)));
+            QCOMPARE(listed[std::size_t(entry)]->receive(), std::optional<std::string>("to " + std::to_string(entry)));
+        }
+        QVERIFY(!c->receive(100));
+        QVERIFY(!e->receive(100));
+    }
+};
+
+QTEST_MAIN(ServerRunsTest)
+#include "tst_serverruns.moc"
