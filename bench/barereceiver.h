@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bench/senderthread.h"
-#include "tests/support/peers.h"
+#include "tests/peers/peers.h"
 
 #include <chrono>
 #include <cstdint>

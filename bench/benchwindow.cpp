@@ -1,8 +1,8 @@
 #include "bench/benchwindow.h"
 
 #include "bench/eventwait.h"
-#include "net/posixsocketapi.h"
-#include "net/systemhive.h"
+#include "sockets/posixsocketapi.h"
+#include "registry/systemhive.h"
 #include "ui/radiogroup.h"
 
 #include <QAbstractButton>

@@ -2,7 +2,7 @@
 
 #include "bench/payload.h"
 #include "bench/senderthread.h"
-#include "tests/support/peers.h"
+#include "tests/peers/peers.h"
 
 #include <chrono>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "bench/rowmeter.h"
 #include "bench/rowrunners.h"
 #include "bench/udpflood.h"
-#include "tests/support/peers.h"
+#include "tests/peers/peers.h"
 
 #include <sys/socket.h>
 

@@ -1,8 +1,8 @@
 // The port and address text conversions against independent reference parses.
 
 #include "fuzz/fuzzfailure.h"
-#include "net/conversion.h"
-#include "net/socketapi.h"
+#include "sockets/conversion.h"
+#include "sockets/socketapi.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -8,12 +8,12 @@
 //   flags bit 2: the screen catches up once, after the last chunk, rather than after each
 
 #include "fuzz/fuzzfailure.h"
-#include "net/hivereader.h"
+#include "registry/hivereader.h"
 #include "net/receivedtext.h"
-#include "tests/support/displayreference.h"
+#include "tests/display/displayreference.h"
 #include "tests/support/faultysocketapi.h"
-#include "ui/datadisplay.h"
-#include "ui/displayglyphs.h"
+#include "display/datadisplay.h"
+#include "display/displayglyphs.h"
 #include "ui/tform1.h"
 
 #include <QAccessible>

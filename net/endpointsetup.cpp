@@ -1,6 +1,6 @@
 #include "net/endpointsetup.h"
 
-#include "net/conversion.h"
+#include "sockets/conversion.h"
 #include "net/receiveworker.h"
 #include "net/serverslotworker.h"
 #include "net/workerthread.h"

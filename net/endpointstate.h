@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/socketapi.h"
+#include "sockets/socketapi.h"
 
 #include <array>
 #include <atomic>

@@ -3,7 +3,7 @@
 #include "net/controlsnapshot.h"
 #include "net/endpointstate.h"
 #include "net/outputqueue.h"
-#include "net/socketapi.h"
+#include "sockets/socketapi.h"
 
 #include <memory>
 

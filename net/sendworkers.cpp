@@ -1,6 +1,6 @@
 #include "net/sendworkers.h"
 
-#include "net/conversion.h"
+#include "sockets/conversion.h"
 #include "net/workerthread.h"
 
 #include <cerrno>

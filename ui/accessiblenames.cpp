@@ -1,6 +1,6 @@
 #include "ui/accessiblenames.h"
 
-#include "ui/datadisplay.h"
+#include "display/datadisplay.h"
 #include "ui/radiogroup.h"
 #include "ui/tform1.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/conversion.h"
+#include "sockets/conversion.h"
 
 #include <QString>
 

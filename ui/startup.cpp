@@ -1,7 +1,7 @@
 #include "ui/startup.h"
 
-#include "net/posixsocketapi.h"
-#include "net/systemhive.h"
+#include "sockets/posixsocketapi.h"
+#include "registry/systemhive.h"
 #include "ui/exceptiondisplay.h"
 #include "ui/taboutform.h"
 #include "ui/tform1.h"

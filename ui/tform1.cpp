@@ -1,9 +1,9 @@
 #include "ui/tform1.h"
 
 #include "net/endpointsetup.h"
-#include "net/hostreport.h"
+#include "net/createsockets.h"
 #include "net/sendworkers.h"
-#include "ui/datadisplay.h"
+#include "display/datadisplay.h"
 #include "ui/exceptiondisplay.h"
 #include "ui/latin1.h"
 #include "ui/memolines.h"

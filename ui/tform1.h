@@ -2,7 +2,7 @@
 
 #include "net/console.h"
 #include "net/engine.h"
-#include "net/registryreader.h"
+#include "registry/registryreader.h"
 
 #include <QMainWindow>
 

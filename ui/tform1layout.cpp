@@ -1,7 +1,7 @@
 #include "ui/tform1.h"
 
 #include "ui/accessiblenames.h"
-#include "ui/datadisplay.h"
+#include "display/datadisplay.h"
 #include "ui/pickableentries.h"
 #include "ui/radiogroup.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/posixsocketapi.h"
+#include "sockets/posixsocketapi.h"
 
 #include <cstdint>
 #include <mutex>

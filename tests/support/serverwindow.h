@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/peers.h"
+#include "tests/peers/peers.h"
 #include "tests/support/testwindow.h"
 
 #include <memory>

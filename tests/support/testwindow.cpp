@@ -1,6 +1,6 @@
 #include "tests/support/testwindow.h"
 
-#include "net/hivereader.h"
+#include "registry/hivereader.h"
 #include "ui/memolines.h"
 #include "ui/radiogroup.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/registryhive.h"
+#include "registry/registryhive.h"
 #include "tests/support/faultysocketapi.h"
 #include "ui/taboutform.h"
 #include "ui/tform1.h"

@@ -1,7 +1,7 @@
-#include "tests/support/displayreference.h"
+#include "tests/display/displayreference.h"
 #include "tests/support/testwindow.h"
-#include "ui/datadisplay.h"
-#include "ui/displayglyphs.h"
+#include "display/datadisplay.h"
+#include "display/displayglyphs.h"
 #include "ui/memolines.h"
 
 #include <QFontMetricsF>

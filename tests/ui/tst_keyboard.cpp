@@ -1,6 +1,6 @@
-#include "tests/support/peers.h"
+#include "tests/peers/peers.h"
 #include "tests/support/testwindow.h"
-#include "ui/datadisplay.h"
+#include "display/datadisplay.h"
 #include "ui/radiogroup.h"
 #include "ui/taboutform.h"
 #include "ui/tform1.h"

@@ -1,5 +1,5 @@
 #include "tests/support/testwindow.h"
-#include "ui/datadisplay.h"
+#include "display/datadisplay.h"
 #include "ui/radiogroup.h"
 #include "ui/tform1.h"
 

@@ -1,4 +1,4 @@
-#include "tests/support/peers.h"
+#include "tests/peers/peers.h"
 #include "tests/support/serverwindow.h"
 #include "tests/support/testwindow.h"
 #include "ui/radiogroup.h"

@@ -1,6 +1,6 @@
 #include "tests/support/messagebox.h"
 #include "tests/support/testwindow.h"
-#include "net/conversion.h"
+#include "sockets/conversion.h"
 #include "ui/memolines.h"
 
 #include <QLineEdit>

@@ -1,8 +1,8 @@
-#include "tests/support/displayreference.h"
+#include "tests/display/displayreference.h"
 #include "tests/support/messagebox.h"
-#include "tests/support/peers.h"
+#include "tests/peers/peers.h"
 #include "tests/support/testwindow.h"
-#include "ui/datadisplay.h"
+#include "display/datadisplay.h"
 
 #include <QCheckBox>
 #include <QComboBox>

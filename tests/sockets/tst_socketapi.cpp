@@ -1,0 +1,941 @@
+// The socket layer over POSIX sockets, on 127.0.0.1: the faults the program's logic relies on.
+
+#include "sockets/posixsocketapi.h"
+
+#include <QScopeGuard>
+#include <QTest>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using net::INVALID_SOCKET;
+using net::SOCKET;
+using net::SOCKET_ERROR;
+using net::SocketAddress;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/// Long enough for a call to be blocked in poll; short enough to keep the suite quick.
+constexpr auto settle = 200ms;
+/// How long a call woken by closesocket() may take at most (it should take microseconds).
+constexpr auto promptly = 1s;
+/// The most any step waits before the test fails instead of hanging.
+constexpr auto patience = 5s;
+
+std::uint32_t loopback()
+{
+    return htonl(INADDR_LOOPBACK);
+}
+
+/// An address in network byte order from its four bytes.
+std::uint32_t address(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d)
+{
+    const std::uint8_t bytes[4] = {a, b, c, d};
+    std::uint32_t value = 0;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+/// The local port (network byte order) of an open handle, or 0.
+std::uint16_t localPort(const net::PosixSocketApi& api, SOCKET s)
+{
+    const auto fd = api.descriptor(s);
+    if (!fd)
+        return 0;
+    sockaddr_in sa{};
+    socklen_t length = sizeof sa;
+    if (::getsockname(*fd, reinterpret_cast<sockaddr*>(&sa), &length) != 0)
+        return 0;
+    return sa.sin_port;
+}
+
+/// A port (network byte order) that nothing listens on: bound to port 0 by a plain socket, read
+/// back, and freed again.
+std::uint16_t freePort(int type)
+{
+    const int fd = ::socket(AF_INET, type, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = loopback();
+    socklen_t length = sizeof sa;
+    std::uint16_t port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &length) == 0)
+        port = sa.sin_port;
+    ::close(fd);
+    return port;
+}
+
+int intOption(const net::PosixSocketApi& api, SOCKET s, int option)
+{
+    const auto fd = api.descriptor(s);
+    if (!fd)
+        return -1;
+    int value = -1;
+    socklen_t length = sizeof value;
+    if (::getsockopt(*fd, SOL_SOCKET, option, &value, &length) != 0)
+        return -1;
+    return value;
+}
+
+/// What a call returned and the last error on its thread right after it.
+struct Outcome {
+    int result = 0;
+    int error = 0;
+};
+
+/**
+ * A call run on its own thread, which the test waits for with a time-out. Whatever the call uses
+ * it holds by value or shared pointer, so a call that never returns (a failed test) is left behind
+ * detached instead of hanging the suite.
+ */
+class Background {
+public:
+    explicit Background(std::function<Outcome()> call)
+    {
+        std::packaged_task<Outcome()> task(std::move(call));
+        future_ = task.get_future();
+        thread_ = std::thread(std::move(task));
+    }
+
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+
+    ~Background()
+    {
+        if (future_.valid() && future_.wait_for(0s) != std::future_status::ready)
+            thread_.detach();
+        else
+            thread_.join();
+    }
+
+    /// The outcome, or nothing while the call is still running after `timeout`.
+    std::optional<Outcome> waitFor(std::chrono::milliseconds timeout)
+    {
+        if (!future_.valid())
+            return std::nullopt;
+        if (future_.wait_for(timeout) != std::future_status::ready)
+            return std::nullopt;
+        return future_.get();
+    }
+
+private:
+    std::future<Outcome> future_;
+    std::thread thread_;
+};
+
+/// A connected stream pair on loopback, with its listener.
+struct StreamPair {
+    SOCKET listener = 0;
+    SOCKET client = 0;
+    SOCKET server = 0;
+    SocketAddress peer; ///< the client's address as accept() reported it
+};
+
+bool makeStreamPair(net::PosixSocketApi& api, StreamPair& pair)
+{
+    pair.listener = api.socket(AF_INET, SOCK_STREAM, 0);
+    if (pair.listener == INVALID_SOCKET || api.bind(pair.listener, {0, loopback()}) != 0
+        || api.listen(pair.listener, 8) != 0)
+        return false;
+    const std::uint16_t port = localPort(api, pair.listener);
+    pair.client = api.socket(AF_INET, SOCK_STREAM, 0);
+    if (pair.client == INVALID_SOCKET || api.connect(pair.client, {port, loopback()}) != 0)
+        return false;
+    pair.server = api.accept(pair.listener, &pair.peer);
+    return pair.server != INVALID_SOCKET;
+}
+
+/// Interfaces written as "address [up] [lo]", in order.
+std::vector<net::InterfaceAddress> interfaceList(const QStringList& entries)
+{
+    std::vector<net::InterfaceAddress> list;
+    for (const QString& entry : entries) {
+        const QStringList words = entry.split(QLatin1Char(' '));
+        list.push_back({::inet_addr(qPrintable(words.first())), words.contains(QLatin1String("up")),
+            words.contains(QLatin1String("lo"))});
+    }
+    return list;
+}
+
+QStringList dotted(const std::optional<std::vector<std::uint32_t>>& addresses)
+{
+    QStringList texts;
+    for (const std::uint32_t each : addresses.value_or(std::vector<std::uint32_t>()))
+        texts << QString::fromStdString(net::inet_ntoa(each));
+    return texts;
+}
+
+SOCKET boundDatagramSocket(net::PosixSocketApi& api)
+{
+    const SOCKET s = api.socket(AF_INET, SOCK_DGRAM, 0);
+    if (s == INVALID_SOCKET || api.bind(s, {0, loopback()}) != 0)
+        return INVALID_SOCKET;
+    return s;
+}
+
+} // namespace
+
+class TestSocketApi : public QObject {
+    Q_OBJECT
+
+private:
+    /// Closes `s` (on another thread, so a close that never finishes fails the test rather than
+    /// hanging it) while `blocked` is blocked on it: the blocked call must return at once with
+    /// closedUnderCallError(), and a later call on `s` must fail with EBADF.
+    void expectWokenByClose(const std::shared_ptr<net::PosixSocketApi>& api, SOCKET s,
+                            Background& blocked)
+    {
+        QVERIFY2(!blocked.waitFor(settle), "the call did not block");
+        const auto start = Clock::now();
+        Background closer([api, s] { return Outcome{api->closesocket(s), api->lastError()}; });
+        const auto outcome = blocked.waitFor(patience);
+        const auto elapsed = Clock::now() - start;
+        QVERIFY2(outcome, "closesocket did not wake the blocked call");
+        QVERIFY(elapsed < promptly);
+        QCOMPARE(outcome->result, SOCKET_ERROR);
+        QCOMPARE(outcome->error, net::closedUnderCallError());
+        QCOMPARE(outcome->error, EINTR);
+        const auto closed = closer.waitFor(patience);
+        QVERIFY2(closed, "closesocket did not return");
+        QCOMPARE(closed->result, 0);
+
+        char buffer[8];
+        QCOMPARE(api->recv(s, buffer, sizeof buffer, 0), SOCKET_ERROR);
+        QCOMPARE(api->lastError(), EBADF);
+        QCOMPARE(api->closesocket(s), SOCKET_ERROR);
+        QCOMPARE(api->lastError(), EBADF);
+    }
+
+private slots:
+    void startupReturnsZero()
+    {
+        net::PosixSocketApi api;
+        QCOMPARE(api.startup(0x0101), 0);
+        QCOMPARE(api.startup(0x0202), 0);
+    }
+
+    void handlesAreNeverZeroNorReused()
+    {
+        net::PosixSocketApi api;
+        std::set<SOCKET> seen;
+        for (int i = 0; i < 100; ++i) {
+            const SOCKET s = api.socket(AF_INET, i % 2 ? SOCK_DGRAM : SOCK_STREAM, 0);
+            QVERIFY(s != 0);
+            QVERIFY(s != INVALID_SOCKET);
+            QVERIFY2(seen.insert(s).second, "a handle was given out twice");
+            QCOMPARE(api.closesocket(s), 0);
+        }
+
+        // The descriptor number comes back at once, the handle does not.
+        const SOCKET first = api.socket(AF_INET, SOCK_DGRAM, 0);
+        QVERIFY(first != INVALID_SOCKET);
+        QCOMPARE(api.closesocket(first), 0);
+        const SOCKET second = api.socket(AF_INET, SOCK_DGRAM, 0);
+        QVERIFY(second != INVALID_SOCKET);
+        QVERIFY(second != first);
+        QVERIFY(!seen.count(second));
+
+        // Not within the process either: another instance goes on counting.
+        net::PosixSocketApi other;
+        const SOCKET third = other.socket(AF_INET, SOCK_DGRAM, 0);
+        QVERIFY(third != INVALID_SOCKET);
+        QVERIFY(third != second);
+        QVERIFY(!seen.count(third));
+        QVERIFY(!api.descriptor(third));
+        QCOMPARE(other.closesocket(third), 0);
+        QCOMPARE(api.closesocket(second), 0);
+    }
+
+    void callsOnNoneOrUnknownHandlesFailWithEbadf_data()
+    {
+        QTest::addColumn<SOCKET>("handle");
+        QTest::newRow("none") << SOCKET(0);
+        QTest::newRow("never given") << SOCKET(0x7FFFFFF0u);
+        QTest::newRow("invalid") << INVALID_SOCKET;
+    }
+
+    void callsOnNoneOrUnknownHandlesFailWithEbadf()
+    {
+        QFETCH(SOCKET, handle);
+        net::PosixSocketApi api;
+        char buffer[8] = {};
+        SocketAddress address{freePort(SOCK_DGRAM), loopback()};
+        const auto expectEbadf = [&](int result) {
+            const int error = api.lastError();
+            net::PosixSocketApi::setLastError(0);
+            return result == SOCKET_ERROR && error == EBADF;
+        };
+        QVERIFY(expectEbadf(api.bind(handle, address)));
+        QVERIFY(expectEbadf(api.connect(handle, address)));
+        QVERIFY(expectEbadf(api.listen(handle, 5)));
+        QCOMPARE(api.accept(handle, &address), INVALID_SOCKET);
+        QCOMPARE(api.lastError(), EBADF);
+        QVERIFY(expectEbadf(api.recv(handle, buffer, sizeof buffer, 0)));
+        QVERIFY(expectEbadf(api.recvfrom(handle, buffer, sizeof buffer, 0, &address)));
+        QVERIFY(expectEbadf(api.send(handle, buffer, sizeof buffer, 0)));
+        QVERIFY(expectEbadf(api.sendto(handle, buffer, sizeof buffer, 0, address)));
+        QVERIFY(expectEbadf(api.setBroadcast(handle, 1)));
+        QVERIFY(expectEbadf(api.closesocket(handle)));
+        QVERIFY(!api.descriptor(handle));
+    }
+
+    void closedHandleFailsWithEbadf()
+    {
+        net::PosixSocketApi api;
+        const SOCKET s = boundDatagramSocket(api);
+        QVERIFY(s != INVALID_SOCKET);
+        QCOMPARE(api.closesocket(s), 0);
+        char buffer[8] = {};
+        QCOMPARE(api.sendto(s, buffer, sizeof buffer, 0, {freePort(SOCK_DGRAM), loopback()}),
+                 SOCKET_ERROR);
+        QCOMPARE(api.lastError(), EBADF);
+        QCOMPARE(api.setBroadcast(s, 1), SOCKET_ERROR);
+        QCOMPARE(api.lastError(), EBADF);
+        QCOMPARE(api.closesocket(s), SOCKET_ERROR);
+        QCOMPARE(api.lastError(), EBADF);
+        QVERIFY(!api.descriptor(s));
+    }
+
+    void descriptorsAreNonBlocking()
+    {
+        net::PosixSocketApi api;
+        StreamPair pair;
+        QVERIFY(makeStreamPair(api, pair));
+        for (const SOCKET s : {pair.listener, pair.client, pair.server}) {
+            const auto fd = api.descriptor(s);
+            QVERIFY(fd);
+            QVERIFY(::fcntl(*fd, F_GETFL) & O_NONBLOCK);
+            QVERIFY(::fcntl(*fd, F_GETFD) & FD_CLOEXEC);
+        }
+    }
+
+    void closeWakesBlockedRecvfrom()
+    {
+        const auto api = std::make_shared<net::PosixSocketApi>();
+        const SOCKET s = boundDatagramSocket(*api);
+        QVERIFY(s != INVALID_SOCKET);
+        Background blocked([api, s] {
+            char buffer[64];
+            SocketAddress from;
+            const int result = api->recvfrom(s, buffer, sizeof buffer, 0, &from);
+            return Outcome{result, api->lastError()};
+        });
+        expectWokenByClose(api, s, blocked);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    void closeWakesBlockedRecv()
+    {
+        const auto api = std::make_shared<net::PosixSocketApi>();
+        StreamPair pair;
+        QVERIFY(makeStreamPair(*api, pair));
+        const SOCKET s = pair.client;
+        Background blocked([api, s] {
+            char buffer[64];
+            const int result = api->recv(s, buffer, sizeof buffer, 0);
+            return Outcome{result, api->lastError()};
+        });
+        expectWokenByClose(api, s, blocked);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    void closeWakesBlockedAccept()
+    {
+        const auto api = std::make_shared<net::PosixSocketApi>();
+        const SOCKET s = api->socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(s != INVALID_SOCKET);
+        QCOMPARE(api->bind(s, {0, loopback()}), 0);
+        QCOMPARE(api->listen(s, 5), 0);
+        const std::uint16_t port = localPort(*api, s);
+        Background blocked([api, s] {
+            SocketAddress peer;
+            const SOCKET result = api->accept(s, &peer);
+            return Outcome{static_cast<int>(result), api->lastError()};
+        });
+        expectWokenByClose(api, s, blocked);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The listener is really closed: nothing is accepted on its port any more.
+        const SOCKET client = api->socket(AF_INET, SOCK_STREAM, 0);
+        QCOMPARE(api->connect(client, {port, loopback()}), SOCKET_ERROR);
+        QCOMPARE(api->lastError(), ECONNREFUSED);
+        QCOMPARE(api->closesocket(client), 0);
+    }
+
+    void closeWakesBlockedSend()
+    {
+        const auto api = std::make_shared<net::PosixSocketApi>();
+        StreamPair pair;
+        QVERIFY(makeStreamPair(*api, pair));
+        const SOCKET s = pair.client;
+        // Far more than the socket buffers on both sides hold while nobody reads.
+        const auto data = std::make_shared<std::vector<char>>(64 * 1024 * 1024, 'x');
+        Background blocked([api, s, data] {
+            const int result = api->send(s, data->data(), static_cast<int>(data->size()), 0);
+            return Outcome{result, api->lastError()};
+        });
+        expectWokenByClose(api, s, blocked);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    void closeWakesBlockedConnect()
+    {
+        const auto api = std::make_shared<net::PosixSocketApi>();
+        // A listener whose queue is full drops further connection requests, so a connect waits.
+        const SOCKET listener = api->socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(listener != INVALID_SOCKET);
+        QCOMPARE(api->bind(listener, {0, loopback()}), 0);
+        QCOMPARE(api->listen(listener, 0), 0);
+        const std::uint16_t port = localPort(*api, listener);
+
+        std::vector<int> fillers;
+        const auto closeFillers = qScopeGuard([&] {
+            for (const int fd : fillers)
+                ::close(fd);
+        });
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = port;
+        sa.sin_addr.s_addr = loopback();
+        for (int i = 0; i < 4; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            QVERIFY(fd >= 0);
+            fillers.push_back(fd);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        }
+        std::this_thread::sleep_for(100ms);
+
+        const SOCKET s = api->socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(s != INVALID_SOCKET);
+        Background blocked([api, s, port] {
+            const int result = api->connect(s, {port, loopback()});
+            return Outcome{result, api->lastError()};
+        });
+        if (const auto early = blocked.waitFor(settle)) {
+            api->closesocket(s);
+            QSKIP("this network stack does not make a connect to a full listener wait");
+        }
+        expectWokenByClose(api, s, blocked);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    void datagramOfBufferSizeIsReceived()
+    {
+        net::PosixSocketApi api;
+        const SOCKET receiver = boundDatagramSocket(api);
+        const SOCKET sender = boundDatagramSocket(api);
+        QVERIFY(receiver != INVALID_SOCKET && sender != INVALID_SOCKET);
+        const SocketAddress to{localPort(api, receiver), loopback()};
+
+        constexpr int size = 1000;
+        std::vector<char> data(size);
+        for (int i = 0; i < size; ++i)
+            data[i] = static_cast<char>(i * 7);
+        QCOMPARE(api.sendto(sender, data.data(), size, 0, to), size);
+
+        std::vector<char> buffer(size);
+        SocketAddress from;
+        QCOMPARE(api.recvfrom(receiver, buffer.data(), size, 0, &from), size);
+        QVERIFY(buffer == data);
+        QCOMPARE(from.address, loopback());
+        QCOMPARE(from.port, localPort(api, sender));
+    }
+
+    void longerDatagramGivesEmsgsizeAndIsConsumed()
+    {
+        net::PosixSocketApi api;
+        const SOCKET receiver = boundDatagramSocket(api);
+        const SOCKET sender = boundDatagramSocket(api);
+        QVERIFY(receiver != INVALID_SOCKET && sender != INVALID_SOCKET);
+        const SocketAddress to{localPort(api, receiver), loopback()};
+
+        constexpr int size = 1000;
+        const std::vector<char> tooLong(size + 1, 'L');
+        QCOMPARE(api.sendto(sender, tooLong.data(), size + 1, 0, to), size + 1);
+        QCOMPARE(api.sendto(sender, "next", 4, 0, to), 4);
+
+        std::vector<char> buffer(size);
+        SocketAddress from;
+        QCOMPARE(api.recvfrom(receiver, buffer.data(), size, 0, &from), SOCKET_ERROR);
+        QCOMPARE(api.lastError(), EMSGSIZE);
+        QCOMPARE(api.recvfrom(receiver, buffer.data(), size, 0, &from), 4);
+        QCOMPARE(std::string(buffer.data(), 4), std::string("next"));
+
+        // recv() on a datagram socket says the same.
+        QCOMPARE(api.sendto(sender, tooLong.data(), size + 1, 0, to), size + 1);
+        QCOMPARE(api.sendto(sender, "again", 5, 0, to), 5);
+        QCOMPARE(api.recv(receiver, buffer.data(), size, 0), SOCKET_ERROR);
+        QCOMPARE(api.lastError(), EMSGSIZE);
+        QCOMPARE(api.recv(receiver, buffer.data(), size, 0), 5);
+        QCOMPARE(std::string(buffer.data(), 5), std::string("again"));
+    }
+
+    void emptyDatagramReturnsZero()
+    {
+        net::PosixSocketApi api;
+        const SOCKET receiver = boundDatagramSocket(api);
+        const SOCKET sender = boundDatagramSocket(api);
+        QVERIFY(receiver != INVALID_SOCKET && sender != INVALID_SOCKET);
+        const SocketAddress to{localPort(api, receiver), loopback()};
+        QCOMPARE(api.sendto(sender, "", 0, 0, to), 0);
+        QCOMPARE(api.sendto(sender, "x", 1, 0, to), 1);
+        char buffer[16];
+        SocketAddress from;
+        QCOMPARE(api.recvfrom(receiver, buffer, sizeof buffer, 0, &from), 0);
+        QCOMPARE(from.port, localPort(api, sender));
+        QCOMPARE(api.recvfrom(receiver, buffer, sizeof buffer, 0, &from), 1);
+        QCOMPARE(buffer[0], 'x');
+    }
+
+    void datagramWaitsForDataSentLater()
+    {
+        const auto api = std::make_shared<net::PosixSocketApi>();
+        const SOCKET receiver = boundDatagramSocket(*api);
+        const SOCKET sender = boundDatagramSocket(*api);
+        QVERIFY(receiver != INVALID_SOCKET && sender != INVALID_SOCKET);
+        const SocketAddress to{localPort(*api, receiver), loopback()};
+        Background waiting([api, receiver] {
+            char buffer[16];
+            SocketAddress from;
+            const int result = api->recvfrom(receiver, buffer, sizeof buffer, 0, &from);
+            return Outcome{result, result == 3 && std::memcmp(buffer, "abc", 3) == 0 ? 0 : -1};
+        });
+        QVERIFY(!waiting.waitFor(settle));
+        QCOMPARE(api->sendto(sender, "abc", 3, 0, to), 3);
+        const auto outcome = waiting.waitFor(patience);
+        QVERIFY(outcome);
+        QCOMPARE(outcome->result, 3);
+        QCOMPARE(outcome->error, 0);
+    }
+
+    void twoReceiversOnOneSocketTakeOneDatagramEach()
+    {
+        // Both wait in poll; the one that loses the race for a datagram must go on waiting
+        // (not fail with EAGAIN).
+        const auto api = std::make_shared<net::PosixSocketApi>();
+        const SOCKET receiver = boundDatagramSocket(*api);
+        const SOCKET sender = boundDatagramSocket(*api);
+        QVERIFY(receiver != INVALID_SOCKET && sender != INVALID_SOCKET);
+        const SocketAddress to{localPort(*api, receiver), loopback()};
+        const auto receive = [api, receiver] {
+            char buffer[16];
+            SocketAddress from;
+            const int result = api->recvfrom(receiver, buffer, sizeof buffer, 0, &from);
+            return Outcome{result, api->lastError()};
+        };
+        Background first(receive);
+        Background second(receive);
+        std::this_thread::sleep_for(settle);
+        QCOMPARE(api->sendto(sender, "1", 1, 0, to), 1);
+        std::this_thread::sleep_for(settle);
+        QCOMPARE(api->sendto(sender, "2", 1, 0, to), 1);
+        const auto a = first.waitFor(patience);
+        const auto b = second.waitFor(patience);
+        QVERIFY(a && b);
+        QCOMPARE(a->result, 1);
+        QCOMPARE(b->result, 1);
+    }
+
+    void secondDatagramBindOfAPortFails98()
+    {
+        net::PosixSocketApi api;
+        const SOCKET first = boundDatagramSocket(api);
+        QVERIFY(first != INVALID_SOCKET);
+        const std::uint16_t port = localPort(api, first);
+        const SOCKET second = api.socket(AF_INET, SOCK_DGRAM, 0);
+        QVERIFY(second != INVALID_SOCKET);
+        QCOMPARE(api.bind(second, {port, loopback()}), SOCKET_ERROR);
+        QCOMPARE(api.lastError(), 98);
+        QCOMPARE(api.lastError(), EADDRINUSE);
+        QCOMPARE(intOption(api, second, SO_REUSEADDR), 0);
+
+        // Once the first is closed the port is free at once.
+        QCOMPARE(api.closesocket(first), 0);
+        QCOMPARE(api.bind(second, {port, loopback()}), 0);
+    }
+
+    void streamPortBindsAgainRightAfterListenerClosed()
+    {
+        net::PosixSocketApi api;
+        StreamPair pair;
+        QVERIFY(makeStreamPair(api, pair));
+        const std::uint16_t port = localPort(api, pair.listener);
+        QCOMPARE(intOption(api, pair.listener, SO_REUSEADDR), 1);
+
+        // The server side closes first, so its end of the connection stays in TIME_WAIT.
+        QCOMPARE(api.send(pair.server, "bye", 3, 0), 3);
+        QCOMPARE(api.closesocket(pair.server), 0);
+        char buffer[8];
+        QCOMPARE(api.recv(pair.client, buffer, sizeof buffer, 0), 3);
+        QCOMPARE(api.recv(pair.client, buffer, sizeof buffer, 0), 0);
+        QCOMPARE(api.closesocket(pair.client), 0);
+        QCOMPARE(api.closesocket(pair.listener), 0);
+        std::this_thread::sleep_for(50ms);
+
+        // Without SO_REUSEADDR the port would still be taken.
+        {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in sa{};
+            sa.sin_family = AF_INET;
+            sa.sin_port = port;
+            sa.sin_addr.s_addr = loopback();
+            const int plain = ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+            ::close(fd);
+            if (plain == 0)
+                qWarning("no TIME_WAIT seen on this network stack: the rebind is not put to the test");
+        }
+
+        const SOCKET again = api.socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(again != INVALID_SOCKET);
+        QCOMPARE(api.bind(again, {port, loopback()}), 0);
+        QCOMPARE(api.listen(again, 5), 0);
+        const SOCKET client = api.socket(AF_INET, SOCK_STREAM, 0);
+        QCOMPARE(api.connect(client, {port, loopback()}), 0);
+        SocketAddress peer;
+        const SOCKET server = api.accept(again, &peer);
+        QVERIFY(server != INVALID_SOCKET);
+    }
+
+    void connectRefusedGives111()
+    {
+        net::PosixSocketApi api;
+        const std::uint16_t port = freePort(SOCK_STREAM);
+        QVERIFY(port != 0);
+        const SOCKET s = api.socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(s != INVALID_SOCKET);
+        const auto start = Clock::now();
+        QCOMPARE(api.connect(s, {port, loopback()}), SOCKET_ERROR);
+        QCOMPARE(api.lastError(), 111);
+        QCOMPARE(api.lastError(), ECONNREFUSED);
+        QVERIFY(Clock::now() - start < patience);
+        QCOMPARE(api.closesocket(s), 0);
+    }
+
+    void acceptFillsThePeerAddress()
+    {
+        net::PosixSocketApi api;
+        StreamPair pair;
+        QVERIFY(makeStreamPair(api, pair));
+        QCOMPARE(pair.peer.address, loopback());
+        QCOMPARE(pair.peer.port, localPort(api, pair.client));
+        QVERIFY(pair.server != pair.client && pair.server != pair.listener);
+
+        // And without a place for the address.
+        const SOCKET client = api.socket(AF_INET, SOCK_STREAM, 0);
+        QCOMPARE(api.connect(client, {localPort(api, pair.listener), loopback()}), 0);
+        QVERIFY(api.accept(pair.listener, nullptr) != INVALID_SOCKET);
+    }
+
+    void largeStreamSendIsReceivedWhole()
+    {
+        const auto api = std::make_shared<net::PosixSocketApi>();
+        StreamPair pair;
+        QVERIFY(makeStreamPair(*api, pair));
+        constexpr int size = 4 * 1024 * 1024;
+        const auto data = std::make_shared<std::vector<char>>(size);
+        for (int i = 0; i < size; ++i)
+            (*data)[i] = static_cast<char>((i * 31) ^ (i >> 11));
+
+        const SOCKET client = pair.client;
+        Background sending([api, client, data] {
+            const int result = api->send(client, data->data(), static_cast<int>(data->size()), 0);
+            return Outcome{result, api->lastError()};
+        });
+
+        std::vector<char> received;
+        received.reserve(size);
+        std::vector<char> buffer(65536);
+        const auto deadline = Clock::now() + 20s;
+        while (static_cast<int>(received.size()) < size && Clock::now() < deadline) {
+            const int n = api->recv(pair.server, buffer.data(), static_cast<int>(buffer.size()), 0);
+            QVERIFY(n > 0);
+            received.insert(received.end(), buffer.begin(), buffer.begin() + n);
+        }
+        const auto sent = sending.waitFor(patience);
+        QVERIFY(sent);
+        QCOMPARE(sent->result, size);
+        QCOMPARE(static_cast<int>(received.size()), size);
+        QVERIFY(received == *data);
+    }
+
+    void sendToAClosedPeerFailsWithoutSigpipe()
+    {
+        net::PosixSocketApi api;
+        StreamPair pair;
+        QVERIFY(makeStreamPair(api, pair));
+        QCOMPARE(api.closesocket(pair.server), 0);
+        const std::vector<char> data(65536, 'p');
+        int result = 0;
+        for (int i = 0; i < 50 && result != SOCKET_ERROR; ++i) {
+            result = api.send(pair.client, data.data(), static_cast<int>(data.size()), 0);
+            std::this_thread::sleep_for(10ms);
+        }
+        QCOMPARE(result, SOCKET_ERROR);
+        const int error = api.lastError();
+        QVERIFY2(error == EPIPE || error == ECONNRESET, qPrintable(QString::number(error)));
+    }
+
+    void lastErrorIsPerThread()
+    {
+        const auto api = std::make_shared<net::PosixSocketApi>();
+        const auto failed = std::make_shared<std::promise<void>>();
+        auto failedFuture = failed->get_future();
+        std::promise<void> mainFailed;
+        auto mainFailedFuture = mainFailed.get_future().share();
+        Background other([api, failed, mainFailedFuture] {
+            char buffer[4];
+            api->recv(0, buffer, sizeof buffer, 0); // EBADF on this thread
+            failed->set_value();
+            mainFailedFuture.wait_for(patience);
+            return Outcome{0, api->lastError()};
+        });
+        QVERIFY(failedFuture.wait_for(patience) == std::future_status::ready);
+
+        const SOCKET s = api->socket(AF_INET, SOCK_STREAM, 0);
+        QCOMPARE(api->connect(s, {freePort(SOCK_STREAM), loopback()}), SOCKET_ERROR);
+        mainFailed.set_value();
+        const auto outcome = other.waitFor(patience);
+        QVERIFY(outcome);
+        QCOMPARE(outcome->error, EBADF);
+        QCOMPARE(api->lastError(), ECONNREFUSED);
+        QCOMPARE(api->closesocket(s), 0);
+    }
+
+    void addressTexts_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<quint32>("inetAddr");
+        QTest::addColumn<bool>("dotted");
+        QTest::addColumn<quint32>("parsed");
+
+        const quint32 none = 0xFFFFFFFFu;
+        QTest::newRow("loopback") << QByteArray("127.0.0.1") << address(127, 0, 0, 1) << true
+                                  << address(127, 0, 0, 1);
+        QTest::newRow("all ones") << QByteArray("255.255.255.255") << none << true << none;
+        QTest::newRow("zero") << QByteArray("0.0.0.0") << 0u << true << 0u;
+        QTest::newRow("plain") << QByteArray("10.20.30.40") << address(10, 20, 30, 40) << true
+                               << address(10, 20, 30, 40);
+        QTest::newRow("leading space") << QByteArray(" 1.2.3.4") << none << false << 0u;
+        QTest::newRow("trailing space") << QByteArray("1.2.3.4 ") << address(1, 2, 3, 4) << false
+                                        << 0u;
+        QTest::newRow("three parts") << QByteArray("1.2.3") << address(1, 2, 0, 3) << false << 0u;
+        QTest::newRow("one part") << QByteArray("16909060") << address(1, 2, 3, 4) << false << 0u;
+        QTest::newRow("hex") << QByteArray("0x7f.1") << address(127, 0, 0, 1) << false << 0u;
+        QTest::newRow("octal") << QByteArray("010.0.0.1") << address(8, 0, 0, 1) << false << 0u;
+        QTest::newRow("too large") << QByteArray("256.1.1.1") << none << false << 0u;
+        QTest::newRow("five parts") << QByteArray("1.2.3.4.5") << none << false << 0u;
+        QTest::newRow("letters") << QByteArray("abc") << none << false << 0u;
+        QTest::newRow("empty") << QByteArray("") << none << false << 0u;
+        QTest::newRow("embedded nul") << QByteArray("1.2.3.4\0x", 9) << none << false << 0u;
+    }
+
+    void addressTexts()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(quint32, inetAddr);
+        QFETCH(bool, dotted);
+        QFETCH(quint32, parsed);
+        const std::string input(text.constData(), static_cast<std::size_t>(text.size()));
+        QCOMPARE(net::inet_addr(input), inetAddr);
+        const auto strict = net::parseDottedAddress(input);
+        QCOMPARE(strict.has_value(), dotted);
+        if (dotted)
+            QCOMPARE(*strict, parsed);
+    }
+
+    void addressToText()
+    {
+        QCOMPARE(net::inet_ntoa(address(127, 0, 0, 1)), std::string("127.0.0.1"));
+        QCOMPARE(net::inet_ntoa(0xFFFFFFFFu), std::string("255.255.255.255"));
+        QCOMPARE(net::inet_ntoa(0), std::string("0.0.0.0"));
+        QCOMPARE(net::inet_ntoa(address(10, 20, 30, 40)), std::string("10.20.30.40"));
+        QCOMPARE(net::inet_ntoa(*net::parseDottedAddress("192.168.1.254")), std::string("192.168.1.254"));
+    }
+
+    void htonsGivesNetworkOrder()
+    {
+        const std::uint16_t value = (net::htons)(0x1234);
+        unsigned char bytes[2];
+        std::memcpy(bytes, &value, sizeof bytes);
+        QCOMPARE(bytes[0], static_cast<unsigned char>(0x12));
+        QCOMPARE(bytes[1], static_cast<unsigned char>(0x34));
+    }
+
+    void closedUnderCallErrorIsEintr()
+    {
+        QCOMPARE(net::closedUnderCallError(), EINTR);
+    }
+
+    void datagramSocketsAskForALargeReceiveBuffer()
+    {
+        net::PosixSocketApi api;
+        const SOCKET s = api.socket(AF_INET, SOCK_DGRAM, 0);
+        QVERIFY(s != INVALID_SOCKET);
+        long rmemMax = 0;
+        std::ifstream("/proc/sys/net/core/rmem_max") >> rmemMax;
+        const int received = intOption(api, s, SO_RCVBUF);
+
+        const int plain = ::socket(AF_INET, SOCK_DGRAM, 0);
+        int defaultSize = 0;
+        socklen_t length = sizeof defaultSize;
+        ::getsockopt(plain, SOL_SOCKET, SO_RCVBUF, &defaultSize, &length);
+        ::close(plain);
+
+        qInfo("SO_RCVBUF %d (default %d, rmem_max %ld)", received, defaultSize, rmemMax);
+        const long asked = std::min<long>(4 * 1024 * 1024, rmemMax > 0 ? rmemMax : 4 * 1024 * 1024);
+        // Linux reports twice the size asked for (its bookkeeping overhead).
+        QVERIFY(received >= asked);
+        if (asked > defaultSize)
+            QVERIFY(received > defaultSize);
+    }
+
+    void setBroadcastSetsTheOption()
+    {
+        net::PosixSocketApi api;
+        const SOCKET s = api.socket(AF_INET, SOCK_DGRAM, 0);
+        QVERIFY(s != INVALID_SOCKET);
+        QCOMPARE(intOption(api, s, SO_BROADCAST), 0);
+        QCOMPARE(api.setBroadcast(s, 1), 0);
+        QCOMPARE(intOption(api, s, SO_BROADCAST), 1);
+        QCOMPARE(api.setBroadcast(s, 0), 0);
+        QCOMPARE(intOption(api, s, SO_BROADCAST), 0);
+    }
+
+    void listenTakesTheLargestBacklog()
+    {
+        net::PosixSocketApi api;
+        const SOCKET s = api.socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(s != INVALID_SOCKET);
+        QCOMPARE(api.bind(s, {0, loopback()}), 0);
+        QCOMPARE(api.listen(s, 0x7FFFFFFF), 0);
+        const SOCKET client = api.socket(AF_INET, SOCK_STREAM, 0);
+        QCOMPARE(api.connect(client, {localPort(api, s), loopback()}), 0);
+        QVERIFY(api.accept(s, nullptr) != INVALID_SOCKET);
+    }
+
+    void hostNameIsTheSystems()
+    {
+        net::PosixSocketApi api;
+        std::string name;
+        QCOMPARE(api.gethostname(name), 0);
+        QVERIFY(!name.empty());
+        char expected[2048] = {};
+        QCOMPARE(::gethostname(expected, sizeof expected - 1), 0);
+        QCOMPARE(name, std::string(expected));
+    }
+
+    void localhostResolvesToLoopback()
+    {
+        net::PosixSocketApi api;
+        const auto start = Clock::now();
+        const auto addresses = api.gethostbyname("localhost");
+        QVERIFY(Clock::now() - start < patience);
+        QVERIFY(addresses);
+        QVERIFY(!addresses->empty());
+        QCOMPARE(addresses->front(), loopback());
+        const std::set<std::uint32_t> unique(addresses->begin(), addresses->end());
+        QCOMPARE(unique.size(), addresses->size());
+    }
+
+    void ownNameIsAnsweredFromTheInterfaces_data()
+    {
+        QTest::addColumn<QStringList>("interfaces");
+        // Empty: the lookup finds nothing.
+        QTest::addColumn<QStringList>("addresses");
+
+        QTest::newRow("those up, in order, loopback left out")
+            << QStringList{"127.0.0.1 up lo", "192.0.2.9 up", "10.1.2.3 up"} << QStringList{"192.0.2.9", "10.1.2.3"};
+        QTest::newRow("an interface that is down left out")
+            << QStringList{"10.1.2.3", "192.0.2.9 up", "127.0.0.1 up lo"} << QStringList{"192.0.2.9"};
+        QTest::newRow("loopback when nothing else is up")
+            << QStringList{"127.0.0.1 up lo", "10.1.2.3"} << QStringList{"127.0.0.1"};
+        QTest::newRow("an address on two interfaces listed once")
+            << QStringList{"10.1.2.3 up", "10.9.9.9 up", "10.1.2.3 up"} << QStringList{"10.1.2.3", "10.9.9.9"};
+        QTest::newRow("nothing up") << QStringList{"127.0.0.1 lo", "10.1.2.3"} << QStringList{};
+        QTest::newRow("no interface at all") << QStringList{} << QStringList{};
+    }
+
+    void ownNameIsAnsweredFromTheInterfaces()
+    {
+        QFETCH(QStringList, interfaces);
+        QFETCH(QStringList, addresses);
+        net::PosixSocketApi api([list = interfaceList(interfaces)] { return list; });
+        std::string own;
+        QCOMPARE(api.gethostname(own), 0);
+
+        const auto found = api.gethostbyname(own);
+        QCOMPARE(found.has_value(), !addresses.isEmpty());
+        QCOMPARE(dotted(found), addresses);
+        // Any other name still goes to the resolver.
+        QCOMPARE(dotted(api.gethostbyname("127.0.0.2")), QStringList{"127.0.0.2"});
+    }
+
+    void ownNameOnThisMachineGivesItsInterfaces()
+    {
+        // What getifaddrs reports: the IPv4 addresses of the interfaces that are up, loopback
+        // only when there is nothing else.
+        QStringList external;
+        QStringList loopbackOnes;
+        ifaddrs* list = nullptr;
+        QCOMPARE(::getifaddrs(&list), 0);
+        for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+            if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || !(entry->ifa_flags & IFF_UP))
+                continue;
+            char text[INET_ADDRSTRLEN] = {};
+            ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr, text, sizeof text);
+            ((entry->ifa_flags & IFF_LOOPBACK) ? loopbackOnes : external) << QString::fromLatin1(text);
+        }
+        ::freeifaddrs(list);
+        external.removeDuplicates();
+        loopbackOnes.removeDuplicates();
+
+        net::PosixSocketApi api;
+        std::string own;
+        QCOMPARE(api.gethostname(own), 0);
+        QCOMPARE(dotted(api.gethostbyname(own)), external.isEmpty() ? loopbackOnes : external);
+    }
+
+    void numericHostResolvesToItself()
+    {
+        net::PosixSocketApi api;
+        const auto addresses = api.gethostbyname("127.0.0.2");
+        QVERIFY(addresses);
+        QCOMPARE(addresses->size(), std::size_t(1));
+        QCOMPARE(addresses->front(), address(127, 0, 0, 2));
+        QVERIFY(!api.gethostbyname(std::string("local\0host", 10)));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestSocketApi)
+
+#include "tst_socketapi.moc"
