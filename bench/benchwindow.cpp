@@ -24,21 +24,13 @@ const QString kLocalAddress = QStringLiteral("127.0.0.1");
 } // namespace
 
 BenchWindow::BenchWindow()
-    : window_(std::make_unique<TForm1>(Platform{std::make_shared<net::PosixSocketApi>(), &net::openSystemRegistry}))
+    : windows_(Platform{std::make_shared<net::PosixSocketApi>(), &net::openSystemRegistry})
+    , window_(&windows_.form())
 {
-    Form1 = window_.get();
-    about_ = std::make_unique<TAboutForm>(window_.get());
-    AboutForm = about_.get();
     window_->show();
     if (!runEventsUntil([this] { return window_->windowHandle() && window_->windowHandle()->isExposed(); },
             kSetUpTimeout))
         throw std::runtime_error("the window was never exposed");
-}
-
-BenchWindow::~BenchWindow()
-{
-    AboutForm = nullptr;
-    Form1 = nullptr;
 }
 
 void BenchWindow::choose(TRadioGroup* group, int index)

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "ui/taboutform.h"
-#include "ui/tform1.h"
+#include "ui/windows.h"
 
 #include <QString>
 
@@ -14,7 +13,6 @@
 class BenchWindow final {
 public:
     BenchWindow();
-    ~BenchWindow();
     BenchWindow(const BenchWindow&) = delete;
     BenchWindow& operator=(const BenchWindow&) = delete;
 
@@ -37,6 +35,6 @@ private:
     void keepAddressesLocal();
     void pressBind(std::uint16_t port, const QString& logLine);
 
-    std::unique_ptr<TForm1> window_;
-    std::unique_ptr<TAboutForm> about_;
+    Windows windows_;
+    TForm1* window_;
 };

@@ -9,12 +9,12 @@
 
 #include "fuzz/fuzzfailure.h"
 #include "registry/hivereader.h"
-#include "net/receivedtext.h"
+#include "net/receiving.h"
 #include "tests/display/displayreference.h"
 #include "tests/support/faultysocketapi.h"
 #include "display/datadisplay.h"
 #include "display/displayglyphs.h"
-#include "ui/tform1.h"
+#include "ui/windows.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -207,7 +207,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     auto sockets = std::make_shared<FaultySocketApi>();
     sockets->setHostName("fuzz");
     sockets->setHostAddresses({htonl(INADDR_LOOPBACK)});
-    window = new TForm1(Platform{sockets, [] { return std::make_unique<net::HiveReader>(net::RegistryHive()); }});
+    window = &(new Windows(Platform{sockets, [] { return std::make_unique<net::HiveReader>(net::RegistryHive()); }}))->form();
     window->show();
     return 0;
 }

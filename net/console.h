@@ -4,35 +4,36 @@
 
 namespace net {
 
-/// The window as the engine sees it: the controls its steps read and change. Every call is made on
-/// the UI thread; workers reach it only through OutputQueue. Text is Latin-1, one byte a character.
+/// What the engine tells the window: events that carry their values, each on the UI thread
+/// (workers reach it only through OutputQueue). The window turns each one into its control
+/// changes in one place. Text is Latin-1, one byte a character.
 class Console {
 public:
     virtual ~Console() = default;
 
+    /// A line for the activity log.
     virtual void logLine(const std::string& line) = 0;
-    virtual void addPcLine(const std::string& line) = 0;
+    /// Received text for the data display.
     virtual void appendToDisplay(const std::string& text) = 0;
 
-    virtual int protocolIndex() const = 0;
-    virtual int archIndex() const = 0;
-    virtual std::string bindCaption() const = 0;
-    virtual std::string portText() const = 0;
-    virtual std::string connectAddressText() const = 0;
-    virtual int transmitAddressCount() const = 0;
-    virtual int portNumber2Tag() const = 0;
+    /// A set-up press refused what the operator typed; the press ends here.
+    virtual void refused(const std::string& message) = 0;
+    /// A set-up press made its socket.
+    virtual void socketCreated() = 0;
+    /// A new TCP server run waits for its first client, and no client of an earlier run is left.
+    virtual void awaitingFirstClient() = 0;
 
-    virtual void setBindCaption(const std::string& caption) = 0;
-    virtual void setTransmitVisible(bool visible) = 0;
-    virtual void setTransmitEnabled(bool enabled) = 0;
-    virtual void setTransmitAddressEnabled(bool enabled) = 0;
-    virtual void setTransmitAddressText(const std::string& text) = 0;
-    virtual void addTransmitAddress(const std::string& address) = 0;
-    virtual void deleteTransmitAddress(int position) = 0;
-    virtual void setPortNumber2Text(const std::string& text) = 0;
-    virtual void setHostName(const std::string& name) = 0;
-    virtual void setTransmitText(const std::string& text) = 0;
-    virtual void addHostAddress(const std::string& address) = 0;
+    /// The TCP client connection to `address` is open; both texts as the press typed them.
+    virtual void connected(const std::string& address, const std::string& portText) = 0;
+    /// The TCP client connection ended; `line` says how.
+    virtual void connectionEnded(const std::string& line) = 0;
+
+    /// The TCP server accepted a client: its entry goes at the end of the list.
+    virtual void clientJoined(const std::string& peer) = 0;
+    /// A client of the TCP server left: the client of `slot`, whose entry stood at `position` (-1:
+    /// none); `wasLast` when no client is left. `line` says how, for the log; it is empty when a new
+    /// server run let go of a client that no worker served any more.
+    virtual void clientLeft(int slot, int position, bool wasLast, const std::string& line) = 0;
 };
 
 } // namespace net

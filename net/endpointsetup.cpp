@@ -24,22 +24,6 @@ std::string connectFailedLine(int code)
     return "connect failed: " + std::to_string(code);
 }
 
-void tearDown(Engine& engine, Console& console)
-{
-    console.setBindCaption("Connect");
-    if (const auto failure = engine.state.disconnect(*engine.sockets))
-        console.logLine(closeFailedLine(*failure));
-}
-
-SocketAddress endpointAddress(Console& console, bool tcpClient)
-{
-    SocketAddress address;
-    address.port = portFromText(console.portText());
-    if (tcpClient)
-        address.address = inet_addr(console.connectAddressText());
-    return address;
-}
-
 /// A successful set-up puts a new socket into MainSocket, and no handler can reach the one it
 /// replaced any more: close it, so that its descriptor and port are not held until exit. Its
 /// worker is no longer the current one and ends without a report when the close wakes it.
@@ -50,8 +34,8 @@ void closeReplaced(Engine& engine, SOCKET replaced)
 }
 
 /// Runs on the UI thread once the connect worker is done with socket `s`.
-void finishConnect(const std::shared_ptr<Engine>& engine, Console& console, SOCKET s, const SocketAddress& address,
-    int failure)
+void finishConnect(const std::shared_ptr<Engine>& engine, Console& console, SOCKET s, const SetUpRequest& request,
+    const SocketAddress& address, int failure)
 {
     // Given up by a mode change or another press, which has answered the press and closed `s`.
     if (s != engine->pendingConnect)
@@ -63,24 +47,21 @@ void finishConnect(const std::shared_ptr<Engine>& engine, Console& console, SOCK
         return;
     }
     const SOCKET replaced = engine->state.replaceMainSocket(s);
-    console.logLine("connection successful to " + console.connectAddressText());
-    console.setBindCaption("Disconnect");
-    console.setTransmitAddressEnabled(true);
-    console.setTransmitAddressText(console.connectAddressText());
-    console.setPortNumber2Text(console.portText());
+    console.connected(request.connectAddress, request.portText);
     startReceiveWorker(engine, inet_ntoa(address.address));
     closeReplaced(*engine, replaced);
 }
 
 /// A blocking connect would freeze the window for as long as the kernel retries (minutes, against
 /// a listener whose queue is full): it runs on a worker, and the press is answered when it ends.
-void connectInBackground(const std::shared_ptr<Engine>& engine, SOCKET s, SocketAddress address)
+void connectInBackground(const std::shared_ptr<Engine>& engine, SOCKET s, const SetUpRequest& request,
+    SocketAddress address)
 {
     engine->pendingConnect = s;
-    startWorker("connect", [engine, s, address] {
+    startWorker("connect", [engine, s, request, address] {
         const int failure = engine->sockets->connect(s, address) < 0 ? engine->sockets->lastError() : 0;
-        engine->output->post([engine, s, address, failure](Console& console) {
-            finishConnect(engine, console, s, address, failure);
+        engine->output->post([engine, s, request, address, failure](Console& console) {
+            finishConnect(engine, console, s, request, address, failure);
         });
     });
 }
@@ -107,36 +88,47 @@ void startServer(const std::shared_ptr<Engine>& engine, Console& console, SOCKET
         engine->state.recordFirstWorker(*first, startServerSlotWorker(engine, *first, s));
 }
 
-void setUp(const std::shared_ptr<Engine>& engine, Console& console)
+/// The endpoint's address: all local addresses, or the server a TCP client connects to; the port
+/// as typed. Raises EConvertError when the port text does not convert.
+SocketAddress endpointAddress(const SetUpRequest& request)
+{
+    SocketAddress address;
+    address.port = portFromText(request.portText);
+    if (request.mode == Mode::TcpClient)
+        address.address = inet_addr(request.connectAddress);
+    return address;
+}
+
+} // namespace
+
+void setUp(const std::shared_ptr<Engine>& engine, Console& console, const SetUpRequest& request)
 {
     if (!cancelConnectAndCloseIfPositive(*engine, console))
         return;
     SocketApi& sockets = *engine->sockets;
-    const bool udp = console.protocolIndex() == 0;
-    const bool server = !udp && console.archIndex() == 1;
-    const SOCKET s = sockets.socket(AF_INET_FAMILY, udp ? SOCK_DGRAM_TYPE : SOCK_STREAM_TYPE, 0);
+    const SOCKET s = sockets.socket(AF_INET_FAMILY, request.mode == Mode::Udp ? SOCK_DGRAM_TYPE : SOCK_STREAM_TYPE, 0);
     if (s == INVALID_SOCKET) {
         console.logLine("Socket Failed.");
         return;
     }
-    console.setTransmitVisible(true);
-    console.setTransmitEnabled(true);
+    console.socketCreated();
 
     // A press that fails from here on closes its own socket and leaves the earlier endpoint alone,
     // which can then still be closed and goes on receiving.
     SocketAddress address;
     try {
-        address = endpointAddress(console, !udp && !server);
-    } catch (...) {
+        address = endpointAddress(request);
+    } catch (const EConvertError& error) {
         sockets.closesocket(s);
-        throw;
+        console.refused(error.what());
+        return;
     }
-    // Enabled again when a client connects; a client of an earlier run may still be served.
-    if (server && !engine->state.anyClientConnected())
-        console.setTransmitEnabled(false);
+    // A client of an earlier run may still be served.
+    if (request.mode == Mode::TcpServer && !engine->state.anyClientConnected())
+        console.awaitingFirstClient();
 
-    if (!udp && !server) {
-        connectInBackground(engine, s, address);
+    if (request.mode == Mode::TcpClient) {
+        connectInBackground(engine, s, request, address);
         return;
     }
     if (sockets.bind(s, address) == SOCKET_ERROR) {
@@ -145,14 +137,18 @@ void setUp(const std::shared_ptr<Engine>& engine, Console& console)
         return;
     }
     const SOCKET replaced = engine->state.replaceMainSocket(s);
-    if (server)
+    if (request.mode == Mode::TcpServer)
         startServer(engine, console, s);
     else
         startReceiveWorker(engine, std::string());
     closeReplaced(*engine, replaced);
 }
 
-} // namespace
+void tearDown(Engine& engine, Console& console)
+{
+    if (const auto failure = engine.state.disconnect(*engine.sockets))
+        console.logLine(closeFailedLine(*failure));
+}
 
 bool cancelConnectAndCloseIfPositive(Engine& engine, Console& console)
 {
@@ -162,14 +158,6 @@ bool cancelConnectAndCloseIfPositive(Engine& engine, Console& console)
         return false;
     }
     return true;
-}
-
-void Bind(const std::shared_ptr<Engine>& engine, Console& console)
-{
-    if (console.bindCaption() == "Disconnect")
-        tearDown(*engine, console);
-    else
-        setUp(engine, console);
 }
 
 } // namespace net

@@ -130,13 +130,14 @@ void EndpointState::releaseAcceptor(int index)
     life_.at(index).acceptorListener = 0;
 }
 
-void EndpointState::recordConnection(int index, SOCKET s, const std::string& peer, int listIndex)
+void EndpointState::recordConnection(int index, SOCKET s, const std::string& peer)
 {
     std::lock_guard guard(lock_);
     CLIENTS& client = slots_.at(index);
     client.Socket = s;
     client.PeerAddress = peer;
-    client.ListIndex = listIndex;
+    // Its entry goes at the end of the list.
+    client.ListIndex = listed_++;
     life_[index] = SlotLife{0, true, true};
     ++connectionCount_;
 }
@@ -154,6 +155,7 @@ ReleasedClient EndpointState::releaseConnection(int index)
         --connectionCount_;
     life_[index] = SlotLife{};
     if (position >= 0) {
+        --listed_;
         // The entries after the deleted one move up a place; their slots must follow.
         for (CLIENTS& other : slots_) {
             if (other.ListIndex > position)
@@ -196,6 +198,7 @@ void EndpointState::forgetListPositions()
     std::lock_guard guard(lock_);
     for (CLIENTS& client : slots_)
         client.ListIndex = -1;
+    listed_ = 0;
 }
 
 std::optional<SlotChoice> EndpointState::slotForListIndex(int listIndex) const

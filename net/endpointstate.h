@@ -71,8 +71,9 @@ public:
     std::optional<int> claimNextAcceptor(SOCKET listener);
     /// Gives an acceptor's slot back after its accept failed.
     void releaseAcceptor(int index);
-    /// An accepted client: its slot's record, and one more in ConnectionCount.
-    void recordConnection(int index, SOCKET s, const std::string& peer, int listIndex);
+    /// An accepted client: its slot's record, its entry at the end of the list, and one more in
+    /// ConnectionCount.
+    void recordConnection(int index, SOCKET s, const std::string& peer);
     /// Frees a client's slot, moves every later list position up by one and counts the client out.
     ReleasedClient releaseConnection(int index);
     /// Re-arms a freed slot when no acceptor waits on the server run's listener (the table was
@@ -82,7 +83,7 @@ public:
     void abandon(int index);
     /// A connection that no worker serves any more, or nothing.
     std::optional<int> abandonedConnection() const;
-    /// The list was cleared: no slot holds an entry in it any more.
+    /// The list was cleared: it holds no entry, and no slot one of its own.
     void forgetListPositions();
     /// The lowest slot whose recorded list position is `listIndex`.
     std::optional<SlotChoice> slotForListIndex(int listIndex) const;
@@ -109,6 +110,9 @@ private:
     int connectionCount_ = 0;
     std::array<CLIENTS, MaxConnections> slots_;
     std::array<SlotLife, MaxConnections> life_;
+    /// How many entries the list holds: one for each client recorded since it was last cleared
+    /// that has not left.
+    int listed_ = 0;
     /// The listener of the latest server run while it is open; 0 otherwise.
     SOCKET serverListener_ = 0;
     std::atomic<std::uint64_t> receiverGeneration_{0};

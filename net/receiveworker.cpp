@@ -1,6 +1,6 @@
 #include "net/receiveworker.h"
 
-#include "net/receivedtext.h"
+#include "net/receiving.h"
 #include "net/workerthread.h"
 
 #include <algorithm>
@@ -10,15 +10,11 @@ namespace net {
 
 namespace {
 
-constexpr int kReceiveSize = 2048;
-
 /// The end of a TCP client connection, by the server closing it or by a failed receive.
 void endConnection(const std::shared_ptr<Engine>& engine, std::string line)
 {
     engine->output->post([engine, line = std::move(line)](Console& console) {
-        console.logLine(line);
-        console.setTransmitEnabled(false);
-        console.setBindCaption("Connect");
+        console.connectionEnded(line);
         engine->state.lowerConnectionCount();
     });
 }
@@ -35,10 +31,10 @@ void ReceiveWorker(std::shared_ptr<Engine> engine, std::uint64_t generation, SOC
     const auto superseded = [&] { return !current() || engine->state.mainSocket() != s; };
     char buffer[kReceiveSize];
 
-    if (controls.isUdp())
+    if (controls.mode() == Mode::Udp)
         engine->output->post([](Console& console) { console.logLine("Listening for incoming UDP data..."); });
 
-    while (controls.isUdp() && current()) {
+    while (controls.mode() == Mode::Udp && current()) {
         SocketAddress from;
         const int n = sockets.recvfrom(s, buffer, kReceiveSize, 0, &from);
         if (n == SOCKET_ERROR) {
@@ -57,7 +53,7 @@ void ReceiveWorker(std::shared_ptr<Engine> engine, std::uint64_t generation, SOC
         engine->output->append(textUpToNul(buffer, n));
     }
 
-    while (controls.isTcpClient() && current()) {
+    while (controls.mode() == Mode::TcpClient && current()) {
         const int n = sockets.recv(s, buffer, kReceiveSize, 0);
         if (n <= 0 && superseded())
             return;
@@ -68,7 +64,7 @@ void ReceiveWorker(std::shared_ptr<Engine> engine, std::uint64_t generation, SOC
             endConnection(engine, "Disconnect from: " + peer);
             return;
         } else {
-            endConnection(engine, "Socket Error Winsock Error:" + std::to_string(sockets.lastError()));
+            endConnection(engine, socketErrorLine(sockets.lastError()));
             return;
         }
     }

@@ -22,42 +22,42 @@ std::string sendFailLine(int code)
 }
 
 /// The text to send, with its carriage return when Send Enter is checked. Sent whole, however long.
-std::string payload(const Engine& engine, const ControlSnapshot::Texts& texts)
+std::string payload(const SendRequest& request)
 {
-    return engine.controls.sendReturnChecked.load() ? texts.transmitText + '\r' : texts.transmitText;
+    return request.sendReturn ? request.text + '\r' : request.text;
 }
 
 } // namespace
 
-void SendData(const std::shared_ptr<Engine>& engine)
+void SendData(const std::shared_ptr<Engine>& engine, SendRequest request)
 {
-    if (engine->controls.isUdp()) {
-        startWorker("send datagram", [engine] { SendDatagramWorker(engine); });
+    if (request.mode == Mode::Udp) {
+        startWorker("send datagram", [engine, request = std::move(request)] { SendDatagramWorker(engine, request); });
     } else {
         const bool connecting = engine->pendingConnect != 0;
-        startWorker("send stream", [engine, connecting] { SendStreamWorker(engine, connecting); });
+        startWorker("send stream", [engine, request = std::move(request), connecting] {
+            SendStreamWorker(engine, request, connecting);
+        });
     }
 }
 
-void SendDatagramWorker(std::shared_ptr<Engine> engine)
+void SendDatagramWorker(std::shared_ptr<Engine> engine, SendRequest request)
 {
-    const ControlSnapshot::Texts texts = engine->controls.texts();
-    const std::string data = payload(*engine, texts);
-
+    const std::string data = payload(request);
     SocketAddress to;
     try {
-        to.port = portFromText(texts.portNumber2Text);
+        to.port = portFromText(request.portText);
     } catch (const EConvertError& error) {
         log(*engine, error.what());
         return;
     }
-    if (engine->controls.broadcastChecked.load()) {
+    if (request.broadcast) {
         to.address = kBroadcastAddress;
-    } else if (const auto address = parseDottedAddress(texts.transmitAddressText)) {
+    } else if (const auto address = parseDottedAddress(request.addressText)) {
         to.address = *address;
     } else {
         // A mistyped address must not turn into a broadcast.
-        log(*engine, "Invalid IP address: " + texts.transmitAddressText + "\r");
+        log(*engine, "Invalid IP address: " + request.addressText + "\r");
         return;
     }
 
@@ -68,19 +68,17 @@ void SendDatagramWorker(std::shared_ptr<Engine> engine)
         log(*engine, "Sent to " + inet_ntoa(to.address) + "\r");
 }
 
-void SendStreamWorker(std::shared_ptr<Engine> engine, bool connecting)
+void SendStreamWorker(std::shared_ptr<Engine> engine, SendRequest request, bool connecting)
 {
     // The connect under way replaces the endpoint: nothing goes out on the one it replaces.
     if (connecting) {
         log(*engine, sendFailLine(ENOTCONN));
         return;
     }
-    const ControlSnapshot::Texts texts = engine->controls.texts();
-    const std::string data = payload(*engine, texts);
-
+    const std::string data = payload(request);
     SOCKET target = engine->state.mainSocket();
-    if (engine->controls.archIndex.load() != 0) {
-        const int tag = engine->controls.portNumber2Tag.load();
+    if (request.mode == Mode::TcpServer) {
+        const int tag = request.target;
         target = tag >= 0 && tag < MaxConnections ? engine->state.slot(tag).Socket : 0;
     }
 
@@ -89,15 +87,7 @@ void SendStreamWorker(std::shared_ptr<Engine> engine, bool connecting)
     if (sent == SOCKET_ERROR)
         log(*engine, sendFailLine(sockets.lastError()));
     else
-        log(*engine, std::to_string(sent) + " bytes to " + texts.transmitAddressText + "\r");
-}
-
-void BroadcastCheckBoxClick(Engine& engine, Console& console, bool checked)
-{
-    if (!checked)
-        return;
-    if (engine.sockets->setBroadcast(engine.state.mainSocket(), 1) != 0)
-        console.logLine("socket setting failed " + std::to_string(engine.sockets->lastError()) + " ");
+        log(*engine, std::to_string(sent) + " bytes to " + request.addressText + "\r");
 }
 
 } // namespace net

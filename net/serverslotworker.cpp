@@ -1,6 +1,6 @@
 #include "net/serverslotworker.h"
 
-#include "net/receivedtext.h"
+#include "net/receiving.h"
 #include "net/workerthread.h"
 
 #include <cerrno>
@@ -9,41 +9,30 @@ namespace net {
 
 namespace {
 
-constexpr int kReceiveSize = 2048;
-
 /// On the UI thread: the accepting steps, from the slot's record to the next acceptor.
 void recordClient(const std::shared_ptr<Engine>& engine, Console& console, int slot, SOCKET s,
     const std::string& peer, SOCKET listener)
 {
-    engine->state.recordConnection(slot, s, peer, console.transmitAddressCount());
-    console.addTransmitAddress(peer);
-    console.logLine("Connection from: " + peer);
-    console.setTransmitAddressEnabled(true);
-    console.setTransmitEnabled(true);
+    engine->state.recordConnection(slot, s, peer);
+    console.clientJoined(peer);
     // None is free when this was the fifteenth client: the next departure re-arms its own slot.
     if (const auto next = engine->state.claimNextAcceptor(listener))
         startServerSlotWorker(engine, *next, listener);
 }
 
 /// On the UI thread, as one unit: a ChangeInfo can never map a position through a half-done table.
-void releaseClient(Engine& engine, Console& console, int slot)
+/// `line` says how the client left; empty, nothing is logged.
+void releaseClient(Engine& engine, Console& console, int slot, const std::string& line)
 {
     const ReleasedClient released = engine.state.releaseConnection(slot);
-    if (released.wasLast)
-        console.setTransmitEnabled(false);
-    if (console.portNumber2Tag() == slot) {
-        console.setPortNumber2Text(std::string());
-        console.setTransmitAddressText(std::string());
-    }
-    console.deleteTransmitAddress(released.position);
+    console.clientLeft(slot, released.position, released.wasLast, line);
 }
 
-/// On the UI thread: a client left (`line` says how) and its slot is free again; when no acceptor
-/// was waiting, the slot takes the next client.
+/// On the UI thread: a client left and its slot is free again; when no acceptor was waiting, the
+/// slot takes the next client.
 void departClient(const std::shared_ptr<Engine>& engine, Console& console, int slot, const std::string& line)
 {
-    console.logLine(line);
-    releaseClient(*engine, console, slot);
+    releaseClient(*engine, console, slot, line);
     if (const auto listener = engine->state.rearm(slot))
         startServerSlotWorker(engine, slot, *listener);
 }
@@ -76,7 +65,7 @@ void ServerSlotWorker(std::shared_ptr<Engine> engine, int slot, SOCKET listener)
 
     const std::string tag = "[" + std::to_string(static_cast<std::int32_t>(s)) + "]";
     char buffer[kReceiveSize];
-    while (engine->controls.isTcpServer()) {
+    while (engine->controls.mode() == Mode::TcpServer) {
         const int n = sockets.recv(s, buffer, kReceiveSize, 0);
         if (n > 0) {
             if (!engine->controls.ipStatusChecked.load())
@@ -86,8 +75,7 @@ void ServerSlotWorker(std::shared_ptr<Engine> engine, int slot, SOCKET listener)
         }
         // The client left, or its connection failed (a reset): either way its slot, its entry and
         // its connection are given up.
-        std::string line = n == 0 ? "Disconnect from: " + peer
-                                  : "Socket Error Winsock Error:" + std::to_string(sockets.lastError());
+        std::string line = n == 0 ? "Disconnect from: " + peer : socketErrorLine(sockets.lastError());
         engine->output->post([engine, slot, line = std::move(line)](Console& console) {
             departClient(engine, console, slot, line);
         });
@@ -109,7 +97,7 @@ void freeAbandonedClients(Engine& engine, Console& console)
 {
     while (const auto slot = engine.state.abandonedConnection()) {
         const SOCKET s = engine.state.slot(*slot).Socket;
-        releaseClient(engine, console, *slot);
+        releaseClient(engine, console, *slot, std::string());
         engine.sockets->closesocket(s);
     }
 }

@@ -1,21 +1,11 @@
 #pragma once
 
+#include "sockets/exception.h"
+
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 namespace net {
-
-/// The base of the exceptions whose message the window shows to the operator.
-class Exception : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-class EConvertError final : public Exception {
-public:
-    using Exception::Exception;
-};
 
 /// Optionally signed decimal digits after optional leading blanks, as a signed 32-bit value.
 /// Anything else, a value out of that range included, raises EConvertError with

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sockets/conversion.h"
+#include "sockets/exception.h"
 
 #include <QString>
 

@@ -3,8 +3,7 @@
 #include "sockets/posixsocketapi.h"
 #include "registry/systemhive.h"
 #include "ui/exceptiondisplay.h"
-#include "ui/taboutform.h"
-#include "ui/tform1.h"
+#include "ui/windows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,23 +28,17 @@ QIcon windowIcon()
 int runOndara(int argc, char** argv, const std::function<void(TForm1&)>& shown)
 {
     QApplication application(argc, argv);
-    std::unique_ptr<TForm1> window;
-    std::unique_ptr<TAboutForm> about;
+    std::unique_ptr<Windows> windows;
     runGuarded(nullptr, [&] {
         QApplication::setApplicationName(QStringLiteral("Ondara"));
         // What ties the running window to ondara.desktop, and so to its entry and icon (on Wayland, the app id).
         QGuiApplication::setDesktopFileName(QStringLiteral("ondara"));
         QApplication::setWindowIcon(windowIcon());
-        window = std::make_unique<TForm1>(Platform{std::make_shared<net::PosixSocketApi>(), &net::openSystemRegistry});
-        Form1 = window.get();
-        about = std::make_unique<TAboutForm>(window.get());
-        AboutForm = about.get();
-        window->show();
+        windows = std::make_unique<Windows>(Platform{std::make_shared<net::PosixSocketApi>(), &net::openSystemRegistry});
+        windows->form().show();
         if (shown)
-            shown(*window);
+            shown(windows->form());
         QApplication::exec();
     });
-    AboutForm = nullptr;
-    Form1 = nullptr;
     return 0;
 }

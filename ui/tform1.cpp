@@ -1,7 +1,7 @@
 #include "ui/tform1.h"
 
+#include "net/broadcastoption.h"
 #include "net/endpointsetup.h"
-#include "net/createsockets.h"
 #include "net/sendworkers.h"
 #include "display/datadisplay.h"
 #include "ui/exceptiondisplay.h"
@@ -63,22 +63,12 @@ void TForm1::keepSnapshotCurrent()
     controls.protocolIndex = ProtocolRadioGroup->itemIndex();
     controls.archIndex = ArchRadioGroup->itemIndex();
     controls.ipStatusChecked = IPStatusCheckBox->isChecked();
-    controls.sendReturnChecked = SendReturnCheckBox->isChecked();
-    controls.broadcastChecked = BroadcastCheckBox->isChecked();
-    controls.portNumber2Tag = portNumber2Tag();
-    controls.setTransmitText(toLatin1(TransmitEdit->text()));
-    controls.setPortNumber2Text(toLatin1(PortNumberEdit2->text()));
-    controls.setTransmitAddressText(toLatin1(TransmitIPAddressComboBox->currentText()));
-
     connect(IPStatusCheckBox, &QCheckBox::toggled, this, [&controls](bool on) { controls.ipStatusChecked = on; });
-    connect(SendReturnCheckBox, &QCheckBox::toggled, this, [&controls](bool on) { controls.sendReturnChecked = on; });
-    connect(BroadcastCheckBox, &QCheckBox::toggled, this, [&controls](bool on) { controls.broadcastChecked = on; });
-    connect(TransmitEdit, &QLineEdit::textChanged, this,
-        [&controls](const QString& text) { controls.setTransmitText(toLatin1(text)); });
-    connect(PortNumberEdit2, &QLineEdit::textChanged, this,
-        [&controls](const QString& text) { controls.setPortNumber2Text(toLatin1(text)); });
-    connect(TransmitIPAddressComboBox, &QComboBox::currentTextChanged, this,
-        [&controls](const QString& text) { controls.setTransmitAddressText(toLatin1(text)); });
+}
+
+net::Mode TForm1::mode() const
+{
+    return net::modeOf(ProtocolRadioGroup->itemIndex(), ArchRadioGroup->itemIndex());
 }
 
 void TForm1::connectHandlers()
@@ -135,12 +125,33 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 void TForm1::CreateSockets()
 {
     const std::unique_ptr<net::RegistryReader> registry = platform_.registry();
-    net::createSockets(*engine_, *this, *registry);
+    showHostReport(net::createSockets(*engine_, *registry));
+}
+
+void TForm1::showHostReport(const net::HostReport& report)
+{
+    for (const std::string& line : report.log)
+        logLine(line);
+    // Without a host name the panel and the test message keep what they show.
+    if (!report.hostName)
+        return;
+    HostNameEdit->setText(fromLatin1(*report.hostName));
+    TransmitEdit->setText(fromLatin1("This is a test message from " + *report.hostName + "."));
+    for (const std::string& address : report.addresses)
+        IPAddressListBox->addItem(fromLatin1(address));
+    for (const std::string& line : report.pcLines)
+        addMemoLine(PCMemo, line);
 }
 
 void TForm1::Bind()
 {
-    net::Bind(engine_, *this);
+    // The caption is the state: "Disconnect" while the TCP client connection is open.
+    if (BindButton->text() == QLatin1String("Disconnect")) {
+        BindButton->setText(QStringLiteral("Connect"));
+        net::tearDown(*engine_, *this);
+        return;
+    }
+    net::setUp(engine_, *this, net::SetUpRequest{mode(), toLatin1(PortNumberEdit->text()), toLatin1(ConnectIPAddressEdit->text())});
 }
 
 void TForm1::BroadcastCheckBoxClick()
@@ -150,7 +161,10 @@ void TForm1::BroadcastCheckBoxClick()
 
 void TForm1::SendData()
 {
-    net::SendData(engine_);
+    net::SendData(engine_,
+        net::SendRequest{mode(), toLatin1(TransmitEdit->text()), SendReturnCheckBox->isChecked(),
+            BroadcastCheckBox->isChecked(), toLatin1(TransmitIPAddressComboBox->currentText()),
+            toLatin1(PortNumberEdit2->text()), portNumber2Tag()});
 }
 
 void TForm1::CloseProgram()
@@ -232,7 +246,7 @@ void TForm1::ChangeInfo()
     // The design-time entry, or one left from an earlier run, maps to no client.
     if (!choice)
         return;
-    setPortNumber2Text(std::to_string(static_cast<std::int32_t>(choice->socket)));
+    PortNumberEdit2->setText(QString::number(static_cast<std::int32_t>(choice->socket)));
     setPortNumber2Tag(choice->slot);
 }
 
@@ -273,46 +287,77 @@ int TForm1::displayLineCount() const
     return DataRichEdit->buffer().lineCount();
 }
 
-// ---- net::Console
+// ---- net::Console: each event and the control changes it makes, in their order
 
 void TForm1::logLine(const std::string& line)
 {
     addMemoLine(WinsockMemo, line);
 }
 
-void TForm1::addPcLine(const std::string& line)
+void TForm1::refused(const std::string& message)
 {
-    addMemoLine(PCMemo, line);
+    showException(this, fromLatin1(message));
 }
 
-int TForm1::protocolIndex() const
+void TForm1::socketCreated()
 {
-    return ProtocolRadioGroup->itemIndex();
+    TransmitButton->setVisible(true);
+    TransmitButton->setEnabled(true);
 }
 
-int TForm1::archIndex() const
+void TForm1::awaitingFirstClient()
 {
-    return ArchRadioGroup->itemIndex();
+    // Enabled again when a client connects.
+    TransmitButton->setEnabled(false);
 }
 
-std::string TForm1::bindCaption() const
+void TForm1::connected(const std::string& address, const std::string& portText)
 {
-    return toLatin1(BindButton->text());
+    logLine("connection successful to " + address);
+    BindButton->setText(QStringLiteral("Disconnect"));
+    TransmitIPAddressComboBox->setEnabled(true);
+    TransmitIPAddressComboBox->setEditText(fromLatin1(address));
+    PortNumberEdit2->setText(fromLatin1(portText));
 }
 
-std::string TForm1::portText() const
+void TForm1::connectionEnded(const std::string& line)
 {
-    return toLatin1(PortNumberEdit->text());
+    logLine(line);
+    TransmitButton->setEnabled(false);
+    BindButton->setText(QStringLiteral("Connect"));
 }
 
-std::string TForm1::connectAddressText() const
+void TForm1::clientJoined(const std::string& peer)
 {
-    return toLatin1(ConnectIPAddressEdit->text());
+    // Qt would select a first item and show it; the list changes, what the box shows does not.
+    const QString shown = TransmitIPAddressComboBox->currentText();
+    const bool wasEmpty = TransmitIPAddressComboBox->count() == 0;
+    TransmitIPAddressComboBox->addItem(fromLatin1(peer));
+    if (wasEmpty)
+        TransmitIPAddressComboBox->setCurrentIndex(-1);
+    TransmitIPAddressComboBox->setEditText(shown);
+
+    logLine("Connection from: " + peer);
+    TransmitIPAddressComboBox->setEnabled(true);
+    TransmitButton->setEnabled(true);
 }
 
-int TForm1::transmitAddressCount() const
+void TForm1::clientLeft(int slot, int position, bool wasLast, const std::string& line)
 {
-    return TransmitIPAddressComboBox->count();
+    if (!line.empty())
+        logLine(line);
+    if (wasLast)
+        TransmitButton->setEnabled(false);
+    if (portNumber2Tag() == slot) {
+        PortNumberEdit2->clear();
+        TransmitIPAddressComboBox->setEditText(QString());
+    }
+    if (position < 0 || position >= TransmitIPAddressComboBox->count())
+        return;
+    // Qt would show a neighbouring entry in place of a deleted current one.
+    const QString shown = TransmitIPAddressComboBox->currentText();
+    TransmitIPAddressComboBox->removeItem(position);
+    TransmitIPAddressComboBox->setEditText(shown);
 }
 
 int TForm1::portNumber2Tag() const
@@ -323,71 +368,4 @@ int TForm1::portNumber2Tag() const
 void TForm1::setPortNumber2Tag(int tag)
 {
     PortNumberEdit2->setProperty(kTagProperty, tag);
-    engine_->controls.portNumber2Tag = tag;
-}
-
-void TForm1::setBindCaption(const std::string& caption)
-{
-    BindButton->setText(fromLatin1(caption));
-}
-
-void TForm1::setTransmitVisible(bool visible)
-{
-    TransmitButton->setVisible(visible);
-}
-
-void TForm1::setTransmitEnabled(bool enabled)
-{
-    TransmitButton->setEnabled(enabled);
-}
-
-void TForm1::setTransmitAddressEnabled(bool enabled)
-{
-    TransmitIPAddressComboBox->setEnabled(enabled);
-}
-
-void TForm1::setTransmitAddressText(const std::string& text)
-{
-    TransmitIPAddressComboBox->setEditText(fromLatin1(text));
-}
-
-void TForm1::addTransmitAddress(const std::string& address)
-{
-    // Qt would select a first item and show it; the list changes, what the box shows does not.
-    const QString shown = TransmitIPAddressComboBox->currentText();
-    const bool wasEmpty = TransmitIPAddressComboBox->count() == 0;
-    TransmitIPAddressComboBox->addItem(fromLatin1(address));
-    if (wasEmpty)
-        TransmitIPAddressComboBox->setCurrentIndex(-1);
-    TransmitIPAddressComboBox->setEditText(shown);
-}
-
-void TForm1::deleteTransmitAddress(int position)
-{
-    if (position < 0 || position >= TransmitIPAddressComboBox->count())
-        return;
-    // Qt would show a neighbouring entry in place of a deleted current one.
-    const QString shown = TransmitIPAddressComboBox->currentText();
-    TransmitIPAddressComboBox->removeItem(position);
-    TransmitIPAddressComboBox->setEditText(shown);
-}
-
-void TForm1::setPortNumber2Text(const std::string& text)
-{
-    PortNumberEdit2->setText(fromLatin1(text));
-}
-
-void TForm1::setHostName(const std::string& name)
-{
-    HostNameEdit->setText(fromLatin1(name));
-}
-
-void TForm1::setTransmitText(const std::string& text)
-{
-    TransmitEdit->setText(fromLatin1(text));
-}
-
-void TForm1::addHostAddress(const std::string& address)
-{
-    IPAddressListBox->addItem(fromLatin1(address));
 }

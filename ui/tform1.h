@@ -1,7 +1,9 @@
 #pragma once
 
 #include "net/console.h"
+#include "net/createsockets.h"
 #include "net/engine.h"
+#include "net/mode.h"
 #include "registry/registryreader.h"
 
 #include <QMainWindow>
@@ -104,29 +106,19 @@ public:
     /// Brings DataRichEdit up to date now rather than at the next frame.
     void refreshDisplay();
 
-    // net::Console
+    // net::Console: each event turned into its control changes.
     void logLine(const std::string& line) override;
-    void addPcLine(const std::string& line) override;
     void appendToDisplay(const std::string& text) override;
-    int protocolIndex() const override;
-    int archIndex() const override;
-    std::string bindCaption() const override;
-    std::string portText() const override;
-    std::string connectAddressText() const override;
-    int transmitAddressCount() const override;
-    int portNumber2Tag() const override;
-    void setBindCaption(const std::string& caption) override;
-    void setTransmitVisible(bool visible) override;
-    void setTransmitEnabled(bool enabled) override;
-    void setTransmitAddressEnabled(bool enabled) override;
-    void setTransmitAddressText(const std::string& text) override;
-    void addTransmitAddress(const std::string& address) override;
-    void deleteTransmitAddress(int position) override;
-    void setPortNumber2Text(const std::string& text) override;
-    void setHostName(const std::string& name) override;
-    void setTransmitText(const std::string& text) override;
-    void addHostAddress(const std::string& address) override;
+    void refused(const std::string& message) override;
+    void socketCreated() override;
+    void awaitingFirstClient() override;
+    void connected(const std::string& address, const std::string& portText) override;
+    void connectionEnded(const std::string& line) override;
+    void clientJoined(const std::string& peer) override;
+    void clientLeft(int slot, int position, bool wasLast, const std::string& line) override;
 
+    /// The tag of PortNumberEdit2: the slot of the server client that Transmit sends to.
+    int portNumber2Tag() const;
     void setPortNumber2Tag(int tag);
 
 signals:
@@ -141,6 +133,8 @@ private:
     void buildControls();
     void connectHandlers();
     void keepSnapshotCurrent();
+    void showHostReport(const net::HostReport& report);
+    net::Mode mode() const;
     /// Runs a handler; an exception it raises is shown and the event loop goes on.
     void guarded(const std::function<void()>& handler);
 

@@ -14,26 +14,14 @@ namespace {
 class RecordingConsole final : public net::Console {
 public:
     void logLine(const std::string& line) override { lines.push_back(line); }
-    void addPcLine(const std::string&) override {}
     void appendToDisplay(const std::string& text) override { appends.push_back(text); }
-    int protocolIndex() const override { return 0; }
-    int archIndex() const override { return 1; }
-    std::string bindCaption() const override { return {}; }
-    std::string portText() const override { return {}; }
-    std::string connectAddressText() const override { return {}; }
-    int transmitAddressCount() const override { return 0; }
-    int portNumber2Tag() const override { return 0; }
-    void setBindCaption(const std::string&) override {}
-    void setTransmitVisible(bool) override {}
-    void setTransmitEnabled(bool) override {}
-    void setTransmitAddressEnabled(bool) override {}
-    void setTransmitAddressText(const std::string&) override {}
-    void addTransmitAddress(const std::string&) override {}
-    void deleteTransmitAddress(int) override {}
-    void setPortNumber2Text(const std::string&) override {}
-    void setHostName(const std::string&) override {}
-    void setTransmitText(const std::string&) override {}
-    void addHostAddress(const std::string&) override {}
+    void refused(const std::string&) override {}
+    void socketCreated() override {}
+    void awaitingFirstClient() override {}
+    void connected(const std::string&, const std::string&) override {}
+    void connectionEnded(const std::string&) override {}
+    void clientJoined(const std::string&) override {}
+    void clientLeft(int, int, bool, const std::string&) override {}
 
     std::vector<std::string> lines;
     std::vector<std::string> appends;

@@ -19,24 +19,14 @@ TestWindow::TestWindow(net::RegistryHive hive, const std::function<void(FaultySo
     QApplication::setApplicationName(QStringLiteral("Ondara"));
     if (prepare)
         prepare(*sockets_);
-    Platform platform{sockets_, [hive] { return std::make_unique<net::HiveReader>(hive); }};
-    window_ = std::make_unique<TForm1>(std::move(platform));
-    about_ = std::make_unique<TAboutForm>(window_.get());
-    Form1 = window_.get();
-    AboutForm = about_.get();
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-}
-
-TestWindow::~TestWindow()
-{
-    AboutForm = nullptr;
-    Form1 = nullptr;
+    windows_ = std::make_unique<Windows>(Platform{sockets_, [hive] { return std::make_unique<net::HiveReader>(hive); }});
+    windows_->form().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&windows_->form()));
 }
 
 QStringList TestWindow::log() const
 {
-    return memoLines(window_->WinsockMemo);
+    return memoLines(windows_->form().WinsockMemo);
 }
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
@@ -58,39 +48,39 @@ bool TestWindow::waitForLog(const QString& line, int timeoutMs) const
 
 bool TestWindow::waitForDisplay(const std::string& text, int timeoutMs) const
 {
-    return waitUntil([&] { return window_->displayText() == text; }, timeoutMs);
+    return waitUntil([&] { return windows_->form().displayText() == text; }, timeoutMs);
 }
 
 void TestWindow::chooseProtocol(int index)
 {
-    QTest::mouseClick(static_cast<QAbstractButton*>(window_->ProtocolRadioGroup->item(index)), Qt::LeftButton);
+    QTest::mouseClick(static_cast<QAbstractButton*>(window().ProtocolRadioGroup->item(index)), Qt::LeftButton);
 }
 
 void TestWindow::chooseArchitecture(int index)
 {
-    QTest::mouseClick(static_cast<QAbstractButton*>(window_->ArchRadioGroup->item(index)), Qt::LeftButton);
+    QTest::mouseClick(static_cast<QAbstractButton*>(window().ArchRadioGroup->item(index)), Qt::LeftButton);
 }
 
 void TestWindow::setPort(std::uint16_t port)
 {
-    window_->PortNumberEdit->setText(QString::number(port));
+    window().PortNumberEdit->setText(QString::number(port));
 }
 
 void TestWindow::pressBind()
 {
-    QTest::mouseClick(window_->BindButton, Qt::LeftButton);
+    QTest::mouseClick(window().BindButton, Qt::LeftButton);
 }
 
 void TestWindow::pressTransmit()
 {
-    QTest::mouseClick(window_->TransmitButton, Qt::LeftButton);
+    QTest::mouseClick(window().TransmitButton, Qt::LeftButton);
 }
 
 void TestWindow::aimAtServer(std::uint16_t port)
 {
     chooseProtocol(1);
     chooseArchitecture(0);
-    window_->ConnectIPAddressEdit->setText(QStringLiteral("127.0.0.1"));
+    window().ConnectIPAddressEdit->setText(QStringLiteral("127.0.0.1"));
     setPort(port);
 }
 
@@ -98,7 +88,7 @@ bool TestWindow::listen(int protocol, std::uint16_t port, const QString& report)
 {
     const auto reports = [&] { return log().count(report); };
     const auto before = reports();
-    if (window_->ProtocolRadioGroup->itemIndex() != protocol)
+    if (window().ProtocolRadioGroup->itemIndex() != protocol)
         chooseProtocol(protocol);
     setPort(port);
     pressBind();

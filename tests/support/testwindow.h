@@ -2,8 +2,7 @@
 
 #include "registry/registryhive.h"
 #include "tests/support/faultysocketapi.h"
-#include "ui/taboutform.h"
-#include "ui/tform1.h"
+#include "ui/windows.h"
 
 #include <QStringList>
 
@@ -18,14 +17,13 @@ public:
     /// `prepare` runs before the window is created, so start-up faults can be switched on.
     explicit TestWindow(net::RegistryHive hive = net::RegistryHive(),
         const std::function<void(FaultySocketApi&)>& prepare = {});
-    ~TestWindow();
     TestWindow(const TestWindow&) = delete;
     TestWindow& operator=(const TestWindow&) = delete;
 
-    TForm1& window() { return *window_; }
-    TForm1* operator->() { return window_.get(); }
+    TForm1& window() { return windows_->form(); }
+    TForm1* operator->() { return &windows_->form(); }
     FaultySocketApi& sockets() { return *sockets_; }
-    net::EndpointState& state() { return window_->engine()->state; }
+    net::EndpointState& state() { return windows_->form().engine()->state; }
 
     QStringList log() const;
     /// Waits until the log holds `line` (the whole line), processing events meanwhile.
@@ -51,8 +49,7 @@ private:
     bool listen(int protocol, std::uint16_t port, const QString& report);
 
     std::shared_ptr<FaultySocketApi> sockets_;
-    std::unique_ptr<TForm1> window_;
-    std::unique_ptr<TAboutForm> about_;
+    std::unique_ptr<Windows> windows_;
 };
 
 /// Waits, processing events, until `condition` holds.
