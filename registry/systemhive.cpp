@@ -14,8 +14,8 @@ namespace net {
 
 namespace {
 
-const std::string NtCurrentVersion = "Software\\Microsoft\\Windows NT\\CurrentVersion";
-const std::string WindowsCurrentVersion = "Software\\Microsoft\\Windows\\CurrentVersion";
+const std::string kNtCurrentVersion = "Software\\Microsoft\\Windows NT\\CurrentVersion";
+const std::string kWindowsCurrentVersion = "Software\\Microsoft\\Windows\\CurrentVersion";
 
 using Assignments = std::map<std::string, std::string>;
 
@@ -111,19 +111,19 @@ RegistryHive systemHive(const std::string& osReleasePath, const std::optional<Un
         };
         // The key stands for a readable file even when it assigns nothing. Without NAME the
         // product reads empty, so the report shows "NT version " and the version.
-        hive.addKey(NtCurrentVersion);
+        hive.addKey(kNtCurrentVersion);
         if (const auto name = valueOf("NAME"))
-            hive.setValue(NtCurrentVersion, "ProductName", *name);
+            hive.setValue(kNtCurrentVersion, "ProductName", *name);
         if (const auto version = valueOf("VERSION"))
-            hive.setValue(NtCurrentVersion, "CurrentVersion", *version);
+            hive.setValue(kNtCurrentVersion, "CurrentVersion", *version);
         else if (const auto versionId = valueOf("VERSION_ID"))
-            hive.setValue(NtCurrentVersion, "CurrentVersion", *versionId);
+            hive.setValue(kNtCurrentVersion, "CurrentVersion", *versionId);
         if (uname)
-            hive.setValue(NtCurrentVersion, "CSDVersion", "Linux " + uname->release);
+            hive.setValue(kNtCurrentVersion, "CSDVersion", "Linux " + uname->release);
     }
     if (uname) {
-        hive.setValue(WindowsCurrentVersion, "ProductName", uname->sysname);
-        hive.setValue(WindowsCurrentVersion, "VersionNumber", uname->release);
+        hive.setValue(kWindowsCurrentVersion, "ProductName", uname->sysname);
+        hive.setValue(kWindowsCurrentVersion, "VersionNumber", uname->release);
     }
     return hive;
 }

@@ -24,7 +24,7 @@
 namespace {
 
 // The one fixed peer the window offers until the operator types another.
-const QString DefaultPeerAddress = QStringLiteral("192.168.1.100");
+const QString kDefaultPeerAddress = QStringLiteral("192.168.1.100");
 
 QFont namedFont(const QString& family, int pixelSize)
 {
@@ -153,7 +153,7 @@ void TForm1::buildControls()
     ConnectIPAddressLabel = label(BindPanel, "ConnectIPAddressLabel", QStringLiteral("IP Address"),
         {8, 88, 97, 13});
     ConnectIPAddressLabel->hide();
-    ConnectIPAddressEdit = edit(BindPanel, "ConnectIPAddressEdit", DefaultPeerAddress,
+    ConnectIPAddressEdit = edit(BindPanel, "ConnectIPAddressEdit", kDefaultPeerAddress,
         {8, 104, 97, 21});
     ConnectIPAddressEdit->hide();
     BindButton = button(BindPanel, "BindButton", QStringLiteral("Bind"), {19, 144, 75, 25});
@@ -171,7 +171,7 @@ void TForm1::buildControls()
     TransmitIPAddressComboBox->setEditable(true);
     // Addresses join the list only when a client connects, never because Enter was pressed.
     TransmitIPAddressComboBox->setInsertPolicy(QComboBox::NoInsert);
-    TransmitIPAddressComboBox->addItem(DefaultPeerAddress);
+    TransmitIPAddressComboBox->addItem(kDefaultPeerAddress);
     TransmitIPAddressComboBox->setCurrentIndex(0);
     PortNumber2 = label(TransmitPanel, "PortNumber2", QStringLiteral("Port Number"), {16, 108, 72, 13});
     PortNumberEdit2 = edit(TransmitPanel, "PortNumberEdit2", QStringLiteral("80"), {92, 104, 41, 21});
