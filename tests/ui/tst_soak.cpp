@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -27,6 +28,27 @@ using namespace std::chrono_literals;
 int logCount(const TestWindow& window, const QString& prefix)
 {
     return int(window.log().filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(prefix))).size());
+}
+
+/// Waits, with the event loop running, until `count()` reaches `target`, for as long as it keeps
+/// moving: a slow machine (a sanitizer build under load) gets the time it needs, and a server that
+/// stopped serving still fails once the count has stood still for `stallMs`.
+bool waitForCount(const std::function<int()>& count, int target, int stallMs = 10000)
+{
+    int last = count();
+    QElapsedTimer still;
+    still.start();
+    while (last != target) {
+        if (still.elapsed() > stallMs)
+            return false;
+        // Seldom: each look reads the whole log on the UI thread that serves the clients.
+        QTest::qWait(100);
+        if (const int now = count(); now != last) {
+            last = now;
+            still.restart();
+        }
+    }
+    return true;
 }
 
 /// None of the lines that would mean something went wrong; `allowed` ones are the run's own.
@@ -177,7 +199,9 @@ private slots:
         const int run = cycles;
         QVERIFY2(run >= 1000, qPrintable(QStringLiteral("only %1 cycles in the time").arg(run)));
 
-        QVERIFY(waitUntil([&] { return logCount(window, QStringLiteral("Disconnect from: 127.0.0.1")) == run; }, 30000));
+        const auto departed = [&] { return logCount(window, QStringLiteral("Disconnect from: 127.0.0.1")); };
+        QVERIFY2(waitForCount(departed, run),
+            qPrintable(QStringLiteral("%1 of %2 clients seen leaving").arg(departed()).arg(run)));
         QCOMPARE(logCount(window, QStringLiteral("Connection from: 127.0.0.1")), run);
         expectNoFailures(window);
         expectSlotsMatch(window, 0);
