@@ -12,9 +12,9 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <functional>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
