@@ -1,4 +1,5 @@
 #include "tests/peers/peers.h"
+#include "tests/support/activewindow.h"
 #include "tests/support/testwindow.h"
 #include "display/datadisplay.h"
 #include "ui/radiogroup.h"
@@ -32,12 +33,6 @@ void keepToLoopback(TForm1& form)
 {
     form.ConnectIPAddressEdit->setText(QStringLiteral("127.0.0.1"));
     form.TransmitIPAddressComboBox->setEditText(QStringLiteral("127.0.0.1"));
-}
-
-bool activate(TForm1& form)
-{
-    QApplication::setActiveWindow(&form);
-    return QTest::qWaitForWindowActive(&form);
 }
 
 /// The mode the operator's clicks choose: 0, 1 is UDP; 1, 1 a TCP server; 1, 0 a TCP client.
@@ -246,7 +241,7 @@ void TestKeyboard::arrowKeysChooseTheMode()
 
     TestWindow window;
     keepToLoopback(window.window());
-    QVERIFY(activate(window.window()));
+    QVERIFY(showAndActivate(window.window()));
     window->ProtocolRadioGroup->setFocus();
     for (int key : keys)
         pressKey(key);
@@ -271,7 +266,7 @@ void TestKeyboard::backtabRetracesTab()
     TestWindow window;
     keepToLoopback(window.window());
     enterMode(window, protocol, arch);
-    QVERIFY(activate(window.window()));
+    QVERIFY(showAndActivate(window.window()));
     window->ProtocolRadioGroup->setFocus();
 
     QStringList forward{controlName(QApplication::focusWidget())};
@@ -326,7 +321,7 @@ void TestKeyboard::enterPressesOnlyAFocusedButton()
     window->PortNumberEdit2->setText(QString::number(peer.port()));
     QVERIFY(window.listenUdp(peers::freePort(SOCK_DGRAM)));
     QVERIFY(window->TransmitButton->isVisible());
-    QVERIFY(activate(window.window()));
+    QVERIFY(showAndActivate(window.window()));
 
     QStringList presses;
     for (QPushButton* button : window->findChildren<QPushButton*>())
@@ -361,7 +356,7 @@ void TestKeyboard::menuMnemonics()
     QFETCH(bool, windowCloses);
 
     TestWindow window;
-    QVERIFY(activate(window.window()));
+    QVERIFY(showAndActivate(window.window()));
     window->PortNumberEdit->setFocus();
 
     // The About box is modal: Escape closes it once it is up, and a late fallback ends any modal

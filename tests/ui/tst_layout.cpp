@@ -1,3 +1,4 @@
+#include "tests/support/activewindow.h"
 #include "tests/support/testwindow.h"
 #include "display/datadisplay.h"
 #include "ui/radiogroup.h"
@@ -18,7 +19,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSignalSpy>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QTest>
@@ -130,13 +130,6 @@ void setShownText(QWidget* control, const QString& text)
         button->setText(text);
 }
 
-bool showAndActivate(QWidget& window)
-{
-    window.show();
-    QApplication::setActiveWindow(&window);
-    return QTest::qWaitForWindowActive(&window);
-}
-
 } // namespace
 
 using Rows = QList<QList<QWidget*>>;
@@ -171,11 +164,6 @@ private slots:
     void tabOrder();
     void enterAddsNoAddress();
     void addressListShowsOneAtATime();
-
-    void radioGroupOperatorSelection_data();
-    void radioGroupOperatorSelection();
-    void radioGroupSetItemIndexIsSilent_data();
-    void radioGroupSetItemIndexIsSilent();
 
 private:
     TForm1& form() { return window_->window(); }
@@ -640,81 +628,6 @@ void TestLayout::addressListShowsOneAtATime()
                 QVERIFY2(!shown.intersects(place), qPrintable(QStringLiteral("address %1 also shows").arg(index)));
         }
     }
-}
-
-void TestLayout::radioGroupOperatorSelection_data()
-{
-    QTest::addColumn<int>("selected");
-    QTest::addColumn<int>("target");
-    QTest::addColumn<QTestEventList>("events");
-    QTest::addColumn<int>("itemIndex");
-    QTest::addColumn<QList<int>>("reported");
-
-    QTestEventList click;
-    click.addMouseClick(Qt::LeftButton);
-    QTestEventList down;
-    down.addKeyClick(Qt::Key_Down);
-    QTestEventList up;
-    up.addKeyClick(Qt::Key_Up);
-    QTestEventList space;
-    space.addKeyClick(Qt::Key_Space);
-
-    QTest::newRow("click on another item") << 0 << 1 << click << 1 << QList<int>{1};
-    QTest::newRow("click on the selected item") << 1 << 1 << click << 1 << QList<int>{};
-    QTest::newRow("Down arrow to the next item") << 0 << 0 << down << 1 << QList<int>{1};
-    QTest::newRow("Up arrow to the previous item") << 1 << 1 << up << 0 << QList<int>{0};
-    QTest::newRow("Space on the selected item") << 0 << 0 << space << 0 << QList<int>{};
-}
-
-void TestLayout::radioGroupOperatorSelection()
-{
-    QFETCH(int, selected);
-    QFETCH(int, target);
-    QFETCH(QTestEventList, events);
-    QFETCH(int, itemIndex);
-    QFETCH(QList<int>, reported);
-
-    TRadioGroup group(QStringLiteral("Protocol"), {QStringLiteral("UDP"), QStringLiteral("TCP")}, nullptr);
-    group.setItemIndex(selected);
-    QVERIFY(showAndActivate(group));
-    group.setFocus();
-    QCOMPARE(QApplication::focusWidget(), group.item(selected));
-
-    QSignalSpy spy(&group, &TRadioGroup::itemIndexChanged);
-    events.simulate(group.item(target));
-    QList<int> seen;
-    for (const QList<QVariant>& signal : spy)
-        seen << signal.at(0).toInt();
-    QCOMPARE(seen, reported);
-    QCOMPARE(group.itemIndex(), itemIndex);
-    // The next time focus enters the group it lands on the new selection.
-    QCOMPARE(group.focusProxy(), group.item(itemIndex));
-}
-
-void TestLayout::radioGroupSetItemIndexIsSilent_data()
-{
-    QTest::addColumn<int>("selected");
-    QTest::addColumn<int>("index");
-
-    QTest::newRow("first to second") << 0 << 1;
-    QTest::newRow("second to first") << 1 << 0;
-    QTest::newRow("the same item again") << 1 << 1;
-}
-
-void TestLayout::radioGroupSetItemIndexIsSilent()
-{
-    QFETCH(int, selected);
-    QFETCH(int, index);
-
-    TRadioGroup group(QStringLiteral("Architecture"), {QStringLiteral("Client"), QStringLiteral("Server")}, nullptr);
-    group.setItemIndex(selected);
-    QVERIFY(showAndActivate(group));
-    QSignalSpy spy(&group, &TRadioGroup::itemIndexChanged);
-    group.setItemIndex(index);
-    QCOMPARE(spy.count(), 0);
-    QCOMPARE(group.itemIndex(), index);
-    group.setFocus();
-    QCOMPARE(QApplication::focusWidget(), group.item(index));
 }
 
 QTEST_MAIN(TestLayout)
