@@ -80,7 +80,7 @@ void pressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 
 using Keys = QList<int>;
 
-class TestKeyboard final : public QObject {
+class KeyboardTest final : public QObject {
     Q_OBJECT
 
 private slots:
@@ -104,17 +104,17 @@ private:
     std::unique_ptr<TestWindow> built_;
 };
 
-void TestKeyboard::initTestCase()
+void KeyboardTest::initTestCase()
 {
     built_ = std::make_unique<TestWindow>();
 }
 
-void TestKeyboard::cleanupTestCase()
+void KeyboardTest::cleanupTestCase()
 {
     built_.reset();
 }
 
-void TestKeyboard::names_data()
+void KeyboardTest::names_data()
 {
     QTest::addColumn<QObject*>("control");
     QTest::addColumn<QAccessible::Role>("role");
@@ -156,7 +156,7 @@ void TestKeyboard::names_data()
     row("Transmit", w.TransmitButton, R::PushButton, "Transmit");
 }
 
-void TestKeyboard::names()
+void KeyboardTest::names()
 {
     QFETCH(QObject*, control);
     QFETCH(QAccessible::Role, role);
@@ -174,12 +174,12 @@ void TestKeyboard::names()
     QCOMPARE(labels, label ? QList<QObject*>{label} : QList<QObject*>{});
 }
 
-void TestKeyboard::everyStopIsNamedOnce_data()
+void KeyboardTest::everyStopIsNamedOnce_data()
 {
     addModeRows();
 }
 
-void TestKeyboard::everyStopIsNamedOnce()
+void KeyboardTest::everyStopIsNamedOnce()
 {
     QFETCH(int, protocol);
     QFETCH(int, arch);
@@ -209,7 +209,7 @@ void TestKeyboard::everyStopIsNamedOnce()
     QCOMPARE(twice, QStringList());
 }
 
-void TestKeyboard::arrowKeysChooseTheMode_data()
+void KeyboardTest::arrowKeysChooseTheMode_data()
 {
     QTest::addColumn<Keys>("keys");
     QTest::addColumn<int>("protocol");
@@ -230,7 +230,7 @@ void TestKeyboard::arrowKeysChooseTheMode_data()
                                          << "Transmit Port Number";
 }
 
-void TestKeyboard::arrowKeysChooseTheMode()
+void KeyboardTest::arrowKeysChooseTheMode()
 {
     QFETCH(Keys, keys);
     QFETCH(int, protocol);
@@ -253,12 +253,12 @@ void TestKeyboard::arrowKeysChooseTheMode()
     QTRY_COMPARE(accessible(window->PortNumberEdit2)->text(QAccessible::Name), portName);
 }
 
-void TestKeyboard::backtabRetracesTab_data()
+void KeyboardTest::backtabRetracesTab_data()
 {
     addModeRows();
 }
 
-void TestKeyboard::backtabRetracesTab()
+void KeyboardTest::backtabRetracesTab()
 {
     QFETCH(int, protocol);
     QFETCH(int, arch);
@@ -289,7 +289,7 @@ void TestKeyboard::backtabRetracesTab()
     QCOMPARE(backward, expected);
 }
 
-void TestKeyboard::enterPressesOnlyAFocusedButton_data()
+void KeyboardTest::enterPressesOnlyAFocusedButton_data()
 {
     QTest::addColumn<QString>("focused");
     QTest::addColumn<int>("key");
@@ -308,7 +308,7 @@ void TestKeyboard::enterPressesOnlyAFocusedButton_data()
     }
 }
 
-void TestKeyboard::enterPressesOnlyAFocusedButton()
+void KeyboardTest::enterPressesOnlyAFocusedButton()
 {
     QFETCH(QString, focused);
     QFETCH(int, key);
@@ -335,7 +335,7 @@ void TestKeyboard::enterPressesOnlyAFocusedButton()
     QCOMPARE(presses, pressed.isEmpty() ? QStringList() : QStringList{pressed});
 }
 
-void TestKeyboard::menuMnemonics_data()
+void KeyboardTest::menuMnemonics_data()
 {
     QTest::addColumn<int>("menuKey");
     QTest::addColumn<QString>("menu");
@@ -347,7 +347,7 @@ void TestKeyboard::menuMnemonics_data()
     QTest::newRow("Alt+F, X: Exit") << int(Qt::Key_F) << "File1" << 'x' << false << true;
 }
 
-void TestKeyboard::menuMnemonics()
+void KeyboardTest::menuMnemonics()
 {
     QFETCH(int, menuKey);
     QFETCH(QString, menu);
@@ -391,5 +391,5 @@ void TestKeyboard::menuMnemonics()
     QCOMPARE(QApplication::activePopupWidget(), nullptr);
 }
 
-QTEST_MAIN(TestKeyboard)
+QTEST_MAIN(KeyboardTest)
 #include "tst_keyboard.moc"

@@ -134,7 +134,7 @@ void setShownText(QWidget* control, const QString& text)
 
 using Rows = QList<QList<QWidget*>>;
 
-class TestLayout final : public QObject {
+class LayoutTest final : public QObject {
     Q_OBJECT
 
 private slots:
@@ -171,17 +171,17 @@ private:
     std::unique_ptr<TestWindow> window_;
 };
 
-void TestLayout::initTestCase()
+void LayoutTest::initTestCase()
 {
     window_ = std::make_unique<TestWindow>(net::RegistryHive(), withoutHostName);
 }
 
-void TestLayout::cleanupTestCase()
+void LayoutTest::cleanupTestCase()
 {
     window_.reset();
 }
 
-void TestLayout::controls_data()
+void LayoutTest::controls_data()
 {
     QTest::addColumn<QWidget*>("control");
     QTest::addColumn<QByteArray>("kind");
@@ -261,7 +261,7 @@ void TestLayout::controls_data()
                   << 11;
 }
 
-void TestLayout::controls()
+void LayoutTest::controls()
 {
     QFETCH(QWidget*, control);
     QFETCH(QByteArray, kind);
@@ -285,7 +285,7 @@ void TestLayout::controls()
     QCOMPARE(control->font().pixelSize(), pixelSize);
 }
 
-void TestLayout::topLevelGeometry_data()
+void LayoutTest::topLevelGeometry_data()
 {
     QTest::addColumn<QWidget*>("control");
     QTest::addColumn<QRect>("geometry");
@@ -306,14 +306,14 @@ void TestLayout::topLevelGeometry_data()
     row(w.StatusBar1) << QRect(0, 475, 690, 19);
 }
 
-void TestLayout::topLevelGeometry()
+void LayoutTest::topLevelGeometry()
 {
     QFETCH(QWidget*, control);
     QFETCH(QRect, geometry);
     QCOMPARE(control->geometry(), geometry);
 }
 
-void TestLayout::statedSizes_data()
+void LayoutTest::statedSizes_data()
 {
     QTest::addColumn<QWidget*>("control");
     QTest::addColumn<int>("width");
@@ -331,7 +331,7 @@ void TestLayout::statedSizes_data()
     row(w.WinsockMemo) << 217 << 73;
 }
 
-void TestLayout::statedSizes()
+void LayoutTest::statedSizes()
 {
     QFETCH(QWidget*, control);
     QFETCH(int, width);
@@ -342,7 +342,7 @@ void TestLayout::statedSizes()
         QCOMPARE(control->height(), height);
 }
 
-void TestLayout::panelContents_data()
+void LayoutTest::panelContents_data()
 {
     QTest::addColumn<QWidget*>("panel");
     QTest::addColumn<Rows>("rows");
@@ -363,7 +363,7 @@ void TestLayout::panelContents_data()
                                   << Rows{{w.WinsockLabel}, {w.WinsockMemo}};
 }
 
-void TestLayout::panelContents()
+void LayoutTest::panelContents()
 {
     QFETCH(QWidget*, panel);
     QFETCH(Rows, rows);
@@ -391,12 +391,12 @@ void TestLayout::panelContents()
     }
 }
 
-void TestLayout::headingsShareOnePlace()
+void LayoutTest::headingsShareOnePlace()
 {
     QCOMPARE(form().ConnectLabel->geometry(), form().BindLabel->geometry());
 }
 
-void TestLayout::textsFit_data()
+void LayoutTest::textsFit_data()
 {
     QTest::addColumn<QWidget*>("control");
     // Null: the text the control is built with.
@@ -417,7 +417,7 @@ void TestLayout::textsFit_data()
     QTest::newRow("BindButton when connected") << static_cast<QWidget*>(w.BindButton) << "Disconnect";
 }
 
-void TestLayout::textsFit()
+void LayoutTest::textsFit()
 {
     QFETCH(QWidget*, control);
     QFETCH(QString, text);
@@ -449,7 +449,7 @@ void TestLayout::textsFit()
     }
 }
 
-void TestLayout::memos_data()
+void LayoutTest::memos_data()
 {
     QTest::addColumn<QAbstractScrollArea*>("memo");
     QTest::addColumn<Qt::ScrollBarPolicy>("verticalBar");
@@ -461,7 +461,7 @@ void TestLayout::memos_data()
     QTest::newRow("PCMemo") << static_cast<QAbstractScrollArea*>(w.PCMemo) << Qt::ScrollBarAlwaysOff;
 }
 
-void TestLayout::memos()
+void LayoutTest::memos()
 {
     QFETCH(QAbstractScrollArea*, memo);
     QFETCH(Qt::ScrollBarPolicy, verticalBar);
@@ -472,7 +472,7 @@ void TestLayout::memos()
         QCOMPARE(plain->lineWrapMode(), QPlainTextEdit::WidgetWidth);
 }
 
-void TestLayout::panelsAreRaised()
+void LayoutTest::panelsAreRaised()
 {
     for (QFrame* panel : {form().WinsockPanel, form().BindPanel, form().TransmitPanel, form().PCPanel}) {
         QCOMPARE(panel->frameShape(), QFrame::Panel);
@@ -480,7 +480,7 @@ void TestLayout::panelsAreRaised()
     }
 }
 
-void TestLayout::menu_data()
+void LayoutTest::menu_data()
 {
     QTest::addColumn<QMenu*>("menu");
     QTest::addColumn<int>("position");
@@ -492,7 +492,7 @@ void TestLayout::menu_data()
     QTest::newRow("Help") << form().Help1 << 1 << "&Help" << form().About1 << "&About";
 }
 
-void TestLayout::menu()
+void LayoutTest::menu()
 {
     QFETCH(QMenu*, menu);
     QFETCH(int, position);
@@ -508,7 +508,7 @@ void TestLayout::menu()
     QCOMPARE(item->text(), itemText);
 }
 
-void TestLayout::clientAreaWhenShown()
+void LayoutTest::clientAreaWhenShown()
 {
     TestWindow shell(net::RegistryHive(), withoutHostName);
     TForm1& window = shell.window();
@@ -527,7 +527,7 @@ void TestLayout::clientAreaWhenShown()
         qPrintable(QStringLiteral("off centre by %1,%2").arg(offCentre.x()).arg(offCentre.y())));
 }
 
-void TestLayout::nothingMovesOnResize()
+void LayoutTest::nothingMovesOnResize()
 {
     TestWindow shell(net::RegistryHive(), withoutHostName);
     TForm1& window = shell.window();
@@ -542,7 +542,7 @@ void TestLayout::nothingMovesOnResize()
         QCOMPARE(controls[index]->geometry(), before[index]);
 }
 
-void TestLayout::tabOrder_data()
+void LayoutTest::tabOrder_data()
 {
     QTest::addColumn<bool>("everythingShown");
     QTest::addColumn<int>("protocol");
@@ -570,7 +570,7 @@ void TestLayout::tabOrder_data()
             + QStringList{"ProtocolRadioGroup/TCP"};
 }
 
-void TestLayout::tabOrder()
+void LayoutTest::tabOrder()
 {
     QFETCH(bool, everythingShown);
     QFETCH(int, protocol);
@@ -598,7 +598,7 @@ void TestLayout::tabOrder()
     QCOMPARE(visited, stops);
 }
 
-void TestLayout::enterAddsNoAddress()
+void LayoutTest::enterAddsNoAddress()
 {
     TestWindow shell(net::RegistryHive(), withoutHostName);
     TForm1& window = shell.window();
@@ -609,7 +609,7 @@ void TestLayout::enterAddsNoAddress()
     QCOMPARE(itemsOf(window.TransmitIPAddressComboBox), QStringList{PeerAddress});
 }
 
-void TestLayout::addressListShowsOneAtATime()
+void LayoutTest::addressListShowsOneAtATime()
 {
     TestWindow shell(net::RegistryHive(), withoutHostName);
     TForm1& window = shell.window();
@@ -630,5 +630,5 @@ void TestLayout::addressListShowsOneAtATime()
     }
 }
 
-QTEST_MAIN(TestLayout)
+QTEST_MAIN(LayoutTest)
 #include "tst_layout.moc"
