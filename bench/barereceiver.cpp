@@ -1,8 +1,8 @@
 #include "bench/barereceiver.h"
 
-#include "bench/loopback.h"
 #include "bench/payload.h"
 #include "bench/processfigures.h"
+#include "tests/peers/peers.h"
 
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -17,7 +17,7 @@ constexpr suseconds_t kWakeMicroseconds = 100'000; // lets the loop see its dead
 } // namespace
 
 BareReceiver::BareReceiver(int receiveBuffer, std::chrono::milliseconds timeout)
-    : socket_(loopback::udpReceiver(receiveBuffer))
+    : socket_(peers::udpReceiver(receiveBuffer))
     , port_(socket_.localPort())
 {
     const timeval wake{0, kWakeMicroseconds};

@@ -1,10 +1,10 @@
 #include "bench/benchwindow.h"
 #include "bench/kernelsockets.h"
-#include "bench/loopback.h"
 #include "bench/options.h"
 #include "bench/report.h"
 #include "bench/rowrunners.h"
 #include "bench/rows.h"
+#include "tests/peers/peers.h"
 
 #include <QApplication>
 
@@ -38,7 +38,7 @@ RunSetting runSetting(int seconds)
 {
     return RunSetting{seconds, qVersion(), QGuiApplication::platformName().toStdString(),
         std::thread::hardware_concurrency(), kernelsockets::receiveBufferMax(), kProgramReceiveBuffer,
-        loopback::receiveBuffer(loopback::udpReceiver(kProgramReceiveBuffer))};
+        peers::udpReceiver(kProgramReceiveBuffer).receiveBufferSize()};
 }
 
 int run(int argc, char** argv, const Options& options)

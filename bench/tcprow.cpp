@@ -1,9 +1,9 @@
 #include "bench/eventwait.h"
 #include "bench/kernelsockets.h"
-#include "bench/loopback.h"
 #include "bench/rowmeter.h"
 #include "bench/rowrunners.h"
 #include "bench/tcpflood.h"
+#include "tests/peers/peers.h"
 
 #include <sys/socket.h>
 
@@ -33,7 +33,7 @@ RowResult runWindowTcpRow(const RowSpec& row, BenchWindow& window, std::chrono::
     const int errorsBefore = window.logCount(kSocketError);
     std::vector<peers::Socket> clients;
     for (int client = 0; client < row.clients; ++client)
-        clients.push_back(loopback::tcpClient(port, kClientSendBuffer, kConnectTimeout));
+        clients.push_back(peers::tcpSender(port, kClientSendBuffer, kConnectTimeout));
     const auto accepted = [&] { return window.logCount(kConnected) - connectedBefore; };
     if (!runEventsUntil([&] { return accepted() == row.clients; }, kConnectTimeout)) {
         result.check = "accepted " + std::to_string(accepted()) + " of " + std::to_string(row.clients);

@@ -1,7 +1,7 @@
 #include "bench/udpflood.h"
 
 #include "bench/kernelsockets.h"
-#include "bench/loopback.h"
+#include "tests/peers/peers.h"
 
 #include <sys/socket.h>
 
@@ -37,7 +37,7 @@ double offeredPerSecond(const SendTotals& totals)
 
 void sendUdpFlood(const UdpFlood& flood, SenderThread& sender, SendTotals& totals)
 {
-    const peers::Socket socket = loopback::udpSender(flood.port);
+    const peers::Socket socket = peers::udpSender(flood.port);
     std::string datagram = payload::datagram(flood.kind, flood.size);
     std::uint64_t sequence = 0;
     const auto sendNext = [&] {

@@ -49,15 +49,18 @@ public:
     int closesocket(SOCKET s) override;
     int lastError() override;
 
-    /// For tests only: the descriptor behind an open handle (to query a socket option), or
-    /// nothing. It stays valid only while the handle is open.
+private:
+    /// Tests reach the two hooks below through this type alone.
+    friend struct PosixSocketApiTestAccess;
+
+    /// The descriptor behind an open handle (to query a socket option), or nothing. It stays
+    /// valid only while the handle is open.
     std::optional<int> descriptor(SOCKET s) const;
 
     /// Sets the calling thread's last error, as a failed call would (for wrappers that inject
     /// failures).
     static void setLastError(int code);
 
-private:
     struct Entry;
 
     /// The entry of an open handle, or null with EBADF as the last error.

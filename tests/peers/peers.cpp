@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace peers {
@@ -23,17 +24,44 @@ sockaddr_in loopback(std::uint16_t port)
     return address;
 }
 
-int boundSocket(int type, std::uint16_t port = 0)
+/// Fails with what failed and the error it left.
+[[noreturn]] void fail(const std::string& what)
 {
-    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        throw std::runtime_error("socket");
-    sockaddr_in address = loopback(port);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        throw std::runtime_error("bind");
-    }
-    return fd;
+    throw std::runtime_error(what + ": " + std::to_string(errno));
+}
+
+Socket openSocket(int type)
+{
+    Socket socket(::socket(AF_INET, type | SOCK_CLOEXEC, 0));
+    if (socket.fd() < 0)
+        fail("socket");
+    return socket;
+}
+
+void setOption(const Socket& socket, int option, int value)
+{
+    if (::setsockopt(socket.fd(), SOL_SOCKET, option, &value, sizeof value) != 0)
+        fail("setsockopt");
+}
+
+void bindToLoopback(const Socket& socket, std::uint16_t port)
+{
+    const sockaddr_in address = loopback(port);
+    if (::bind(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        fail("bind");
+}
+
+int connectTo(const Socket& socket, std::uint16_t port)
+{
+    const sockaddr_in address = loopback(port);
+    return ::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+}
+
+Socket boundSocket(int type, std::uint16_t port = 0)
+{
+    Socket socket = openSocket(type);
+    bindToLoopback(socket, port);
+    return socket;
 }
 
 bool readable(int fd, int timeoutMs)
@@ -46,13 +74,13 @@ bool readable(int fd, int timeoutMs)
 
 std::uint16_t freePort(int type)
 {
-    return Socket(boundSocket(type)).localPort();
+    return boundSocket(type).localPort();
 }
 
 bool canBind(int type, std::uint16_t port)
 {
     try {
-        Socket(boundSocket(type, port));
+        boundSocket(type, port);
         return true;
     } catch (const std::runtime_error&) {
         return false;
@@ -97,6 +125,45 @@ std::uint16_t Socket::localPort() const
     return ntohs(address.sin_port);
 }
 
+int Socket::receiveBufferSize() const
+{
+    int size = 0;
+    socklen_t length = sizeof size;
+    ::getsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, &length);
+    return size;
+}
+
+Socket udpSender(std::uint16_t port)
+{
+    Socket socket = openSocket(SOCK_DGRAM);
+    if (connectTo(socket, port) != 0)
+        fail("UDP connect");
+    return socket;
+}
+
+Socket udpReceiver(int receiveBuffer)
+{
+    Socket socket = openSocket(SOCK_DGRAM);
+    setOption(socket, SO_RCVBUF, receiveBuffer);
+    bindToLoopback(socket, 0);
+    return socket;
+}
+
+Socket tcpSender(std::uint16_t port, int sendBuffer, std::chrono::milliseconds timeout)
+{
+    Socket socket = openSocket(SOCK_STREAM | SOCK_NONBLOCK);
+    setOption(socket, SO_SNDBUF, sendBuffer);
+    if (connectTo(socket, port) != 0 && errno != EINPROGRESS)
+        fail("TCP connect");
+    pollfd entry{socket.fd(), POLLOUT, 0};
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::poll(&entry, 1, static_cast<int>(timeout.count())) != 1
+        || ::getsockopt(socket.fd(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
+        throw std::runtime_error("TCP connect did not complete: " + std::to_string(error));
+    return socket;
+}
+
 UdpPeer::UdpPeer()
     : socket_(boundSocket(SOCK_DGRAM))
 {
@@ -128,9 +195,7 @@ TcpClient::TcpClient(std::uint16_t port, bool waitForConnect, const char* from)
         && (::inet_pton(AF_INET, from, &local.sin_addr) != 1
             || ::bind(socket_.fd(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0))
         throw std::runtime_error("bind");
-    sockaddr_in address = loopback(port);
-    if (::connect(socket_.fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        && (waitForConnect || errno != EINPROGRESS))
+    if (connectTo(socket_, port) != 0 && (waitForConnect || errno != EINPROGRESS))
         throw std::runtime_error("connect");
 }
 

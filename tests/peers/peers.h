@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,11 +25,22 @@ public:
 
     int fd() const { return fd_; }
     std::uint16_t localPort() const;
+    /// The receive buffer the kernel gave the socket (it doubles what was asked, for its overhead).
+    int receiveBufferSize() const;
     void close();
 
 private:
     int fd_;
 };
+
+/// A UDP socket connected to 127.0.0.1:`port`, so each send skips the address lookup.
+Socket udpSender(std::uint16_t port);
+/// A UDP socket bound to 127.0.0.1 on a port of its own, asking for `receiveBuffer` bytes of
+/// receive buffer (as the program's socket does).
+Socket udpReceiver(int receiveBuffer);
+/// A non-blocking TCP connection to 127.0.0.1:`port` with a send buffer of `sendBuffer` bytes, or
+/// an exception when it is not up within `timeout`.
+Socket tcpSender(std::uint16_t port, int sendBuffer, std::chrono::milliseconds timeout);
 
 /// A UDP socket bound to 127.0.0.1 on a port of its own.
 class UdpPeer {

@@ -48,7 +48,7 @@ std::string writeOsRelease(const QTemporaryDir& dir, const QByteArray& content)
 
 } // namespace
 
-class TestRegistry final : public QObject {
+class RegistryTest final : public QObject {
     Q_OBJECT
 
 private slots:
@@ -65,7 +65,7 @@ private slots:
     void realSystemIsLinux();
 };
 
-void TestRegistry::openAndRead_data()
+void RegistryTest::openAndRead_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("canCreate");
@@ -84,7 +84,7 @@ void TestRegistry::openAndRead_data()
     QTest::newRow("last part alone") << "CurrentVersion" << false << false << "ProductName" << "";
 }
 
-void TestRegistry::openAndRead()
+void RegistryTest::openAndRead()
 {
     QFETCH(QString, path);
     QFETCH(bool, canCreate);
@@ -100,7 +100,7 @@ void TestRegistry::openAndRead()
     QCOMPARE(reader.openKey(path.toStdString(), false), opens);
 }
 
-void TestRegistry::reopenIsRelativeToRoot()
+void RegistryTest::reopenIsRelativeToRoot()
 {
     HiveReader reader(sampleHive());
     reader.setRootKey(RootKey::HKEY_LOCAL_MACHINE);
@@ -117,7 +117,7 @@ void TestRegistry::reopenIsRelativeToRoot()
     QCOMPARE(q(reader.readString("ProductName")), "Fedora");
 }
 
-void TestRegistry::failedOpenKeepsCurrentKey()
+void RegistryTest::failedOpenKeepsCurrentKey()
 {
     HiveReader reader(sampleHive());
     reader.setRootKey(RootKey::HKEY_LOCAL_MACHINE);
@@ -126,7 +126,7 @@ void TestRegistry::failedOpenKeepsCurrentKey()
     QCOMPARE(q(reader.readString("ProductName")), "Fedora");
 }
 
-void TestRegistry::noOpenKeyReadsEmpty()
+void RegistryTest::noOpenKeyReadsEmpty()
 {
     HiveReader reader(sampleHive());
     QCOMPARE(q(reader.readString("ProductName")), "");
@@ -136,7 +136,7 @@ void TestRegistry::noOpenKeyReadsEmpty()
     QCOMPARE(q(reader.readString("ProductName")), "");
 }
 
-void TestRegistry::osRelease_data()
+void RegistryTest::osRelease_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("productName");
@@ -177,7 +177,7 @@ void TestRegistry::osRelease_data()
     QTest::newRow("not an assignment") << QByteArray("NAME = Wrong\nNAME\nNAME=Right\n") << "Right" << "";
 }
 
-void TestRegistry::osRelease()
+void RegistryTest::osRelease()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, productName);
@@ -191,7 +191,7 @@ void TestRegistry::osRelease()
     QCOMPARE(readValue(hive, NtKey, "CSDVersion"), "Linux 6.1.0-test");
 }
 
-void TestRegistry::unreadableOsReleaseKeepsWindowsKey_data()
+void RegistryTest::unreadableOsReleaseKeepsWindowsKey_data()
 {
     QTest::addColumn<QString>("file");
 
@@ -199,7 +199,7 @@ void TestRegistry::unreadableOsReleaseKeepsWindowsKey_data()
     QTest::newRow("directory") << ".";
 }
 
-void TestRegistry::unreadableOsReleaseKeepsWindowsKey()
+void RegistryTest::unreadableOsReleaseKeepsWindowsKey()
 {
     QFETCH(QString, file);
 
@@ -211,7 +211,7 @@ void TestRegistry::unreadableOsReleaseKeepsWindowsKey()
     QCOMPARE(readValue(hive, WindowsKey, "VersionNumber"), "6.1.0-test");
 }
 
-void TestRegistry::failedUnameDropsKernelValues()
+void RegistryTest::failedUnameDropsKernelValues()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -225,7 +225,7 @@ void TestRegistry::failedUnameDropsKernelValues()
     QCOMPARE(readValue(bare, NtKey, "ProductName"), "");
 }
 
-void TestRegistry::realSystemIsLinux()
+void RegistryTest::realSystemIsLinux()
 {
     utsname fields{};
     QCOMPARE(::uname(&fields), 0);
@@ -239,5 +239,5 @@ void TestRegistry::realSystemIsLinux()
         QCOMPARE(q(registry->readString("CSDVersion")), "Linux " + QString(fields.release));
 }
 
-QTEST_APPLESS_MAIN(TestRegistry)
+QTEST_APPLESS_MAIN(RegistryTest)
 #include "tst_registry.moc"

@@ -1,8 +1,9 @@
 // The socket layer over POSIX sockets, on 127.0.0.1: the faults the program's logic relies on.
 
 #include "sockets/posixsocketapi.h"
+#include "tests/peers/peers.h"
+#include "tests/support/posixsocketapitestaccess.h"
 
-#include <QScopeGuard>
 #include <QTest>
 
 #include <atomic>
@@ -32,6 +33,7 @@ using net::INVALID_SOCKET;
 using net::SOCKET;
 using net::SOCKET_ERROR;
 using net::SocketAddress;
+using Access = net::PosixSocketApiTestAccess;
 
 namespace {
 
@@ -61,7 +63,7 @@ std::uint32_t address(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8
 /// The local port (network byte order) of an open handle, or 0.
 std::uint16_t localPort(const net::PosixSocketApi& api, SOCKET s)
 {
-    const auto fd = api.descriptor(s);
+    const auto fd = Access::descriptor(api, s);
     if (!fd)
         return 0;
     sockaddr_in sa{};
@@ -71,28 +73,9 @@ std::uint16_t localPort(const net::PosixSocketApi& api, SOCKET s)
     return sa.sin_port;
 }
 
-/// A port (network byte order) that nothing listens on: bound to port 0 by a plain socket, read
-/// back, and freed again.
-std::uint16_t freePort(int type)
-{
-    const int fd = ::socket(AF_INET, type, 0);
-    if (fd < 0)
-        return 0;
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = loopback();
-    socklen_t length = sizeof sa;
-    std::uint16_t port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &length) == 0)
-        port = sa.sin_port;
-    ::close(fd);
-    return port;
-}
-
 int intOption(const net::PosixSocketApi& api, SOCKET s, int option)
 {
-    const auto fd = api.descriptor(s);
+    const auto fd = Access::descriptor(api, s);
     if (!fd)
         return -1;
     int value = -1;
@@ -198,9 +181,36 @@ SOCKET boundDatagramSocket(net::PosixSocketApi& api)
     return s;
 }
 
+/// The calls that block, each on the kind of socket it blocks on.
+enum class BlockingCall { RecvfromOnDatagram, RecvOnStream, AcceptOnListener, SendOnStream, ConnectToFullListener };
+
+/// A call blocked on `socket` on its own thread, for closesocket() to wake, and what its start
+/// keeps open until the test ends.
+struct BlockedCall {
+    /// Runs `callOn`, a call on `s`, on a thread of its own; the outcome holds the last error it
+    /// left on that thread.
+    void start(const std::shared_ptr<net::PosixSocketApi>& api, SOCKET s, std::function<int()> callOn)
+    {
+        socket = s;
+        call = std::make_unique<Background>([api, callOn = std::move(callOn)] {
+            const int result = callOn();
+            return Outcome{result, api->lastError()};
+        });
+    }
+
+    SOCKET socket = INVALID_SOCKET;
+    std::unique_ptr<Background> call;
+    /// The port `socket` listens on, when it is a listener (0 when not).
+    std::uint16_t listenerPort = 0;
+    /// Connections begun to fill a listener's queue.
+    std::vector<peers::Socket> fillers;
+};
+
 } // namespace
 
-class TestSocketApi : public QObject {
+Q_DECLARE_METATYPE(BlockingCall)
+
+class SocketApiTest final : public QObject {
     Q_OBJECT
 
 private:
@@ -229,6 +239,97 @@ private:
         QCOMPARE(api->lastError(), EBADF);
         QCOMPARE(api->closesocket(s), SOCKET_ERROR);
         QCOMPARE(api->lastError(), EBADF);
+    }
+
+    /// Starts `call` on another thread, on a socket of the kind it blocks on.
+    void startBlocked(BlockingCall call, const std::shared_ptr<net::PosixSocketApi>& api,
+                      BlockedCall& blocked)
+    {
+        switch (call) {
+        case BlockingCall::RecvfromOnDatagram:
+            return startRecvfromOnDatagram(api, blocked);
+        case BlockingCall::RecvOnStream:
+            return startRecvOnStream(api, blocked);
+        case BlockingCall::AcceptOnListener:
+            return startAcceptOnListener(api, blocked);
+        case BlockingCall::SendOnStream:
+            return startSendOnStream(api, blocked);
+        case BlockingCall::ConnectToFullListener:
+            return startConnectToFullListener(api, blocked);
+        }
+    }
+
+    void startRecvfromOnDatagram(const std::shared_ptr<net::PosixSocketApi>& api, BlockedCall& blocked)
+    {
+        const SOCKET s = boundDatagramSocket(*api);
+        QVERIFY(s != INVALID_SOCKET);
+        blocked.start(api, s, [api, s] {
+            char buffer[64];
+            SocketAddress from;
+            return api->recvfrom(s, buffer, sizeof buffer, 0, &from);
+        });
+    }
+
+    void startRecvOnStream(const std::shared_ptr<net::PosixSocketApi>& api, BlockedCall& blocked)
+    {
+        StreamPair pair;
+        QVERIFY(makeStreamPair(*api, pair));
+        const SOCKET s = pair.client;
+        blocked.start(api, s, [api, s] {
+            char buffer[64];
+            return api->recv(s, buffer, sizeof buffer, 0);
+        });
+    }
+
+    void startAcceptOnListener(const std::shared_ptr<net::PosixSocketApi>& api, BlockedCall& blocked)
+    {
+        const SOCKET s = api->socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(s != INVALID_SOCKET);
+        QCOMPARE(api->bind(s, {0, loopback()}), 0);
+        QCOMPARE(api->listen(s, 5), 0);
+        blocked.listenerPort = localPort(*api, s);
+        blocked.start(api, s, [api, s] {
+            SocketAddress peer;
+            return static_cast<int>(api->accept(s, &peer));
+        });
+    }
+
+    void startSendOnStream(const std::shared_ptr<net::PosixSocketApi>& api, BlockedCall& blocked)
+    {
+        StreamPair pair;
+        QVERIFY(makeStreamPair(*api, pair));
+        const SOCKET s = pair.client;
+        // Far more than the socket buffers on both sides hold while nobody reads.
+        const auto data = std::make_shared<std::vector<char>>(64 * 1024 * 1024, 'x');
+        blocked.start(api, s, [api, s, data] {
+            return api->send(s, data->data(), static_cast<int>(data->size()), 0);
+        });
+    }
+
+    void startConnectToFullListener(const std::shared_ptr<net::PosixSocketApi>& api, BlockedCall& blocked)
+    {
+        // A listener whose queue is full drops further connection requests, so a connect waits.
+        const SOCKET listener = api->socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(listener != INVALID_SOCKET);
+        QCOMPARE(api->bind(listener, {0, loopback()}), 0);
+        QCOMPARE(api->listen(listener, 0), 0);
+        const std::uint16_t port = localPort(*api, listener);
+
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = port;
+        sa.sin_addr.s_addr = loopback();
+        for (int i = 0; i < 4; ++i) {
+            peers::Socket filler(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+            QVERIFY(filler.fd() >= 0);
+            ::connect(filler.fd(), reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+            blocked.fillers.push_back(std::move(filler));
+        }
+        std::this_thread::sleep_for(100ms);
+
+        const SOCKET s = api->socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(s != INVALID_SOCKET);
+        blocked.start(api, s, [api, s, port] { return api->connect(s, {port, loopback()}); });
     }
 
 private slots:
@@ -266,7 +367,7 @@ private slots:
         QVERIFY(third != INVALID_SOCKET);
         QVERIFY(third != second);
         QVERIFY(!seen.count(third));
-        QVERIFY(!api.descriptor(third));
+        QVERIFY(!Access::descriptor(api, third));
         QCOMPARE(other.closesocket(third), 0);
         QCOMPARE(api.closesocket(second), 0);
     }
@@ -284,10 +385,10 @@ private slots:
         QFETCH(SOCKET, handle);
         net::PosixSocketApi api;
         char buffer[8] = {};
-        SocketAddress address{freePort(SOCK_DGRAM), loopback()};
+        SocketAddress address{htons(peers::freePort(SOCK_DGRAM)), loopback()};
         const auto expectEbadf = [&](int result) {
             const int error = api.lastError();
-            net::PosixSocketApi::setLastError(0);
+            Access::setLastError(0);
             return result == SOCKET_ERROR && error == EBADF;
         };
         QVERIFY(expectEbadf(api.bind(handle, address)));
@@ -301,7 +402,7 @@ private slots:
         QVERIFY(expectEbadf(api.sendto(handle, buffer, sizeof buffer, 0, address)));
         QVERIFY(expectEbadf(api.setBroadcast(handle, 1)));
         QVERIFY(expectEbadf(api.closesocket(handle)));
-        QVERIFY(!api.descriptor(handle));
+        QVERIFY(!Access::descriptor(api, handle));
     }
 
     void closedHandleFailsWithEbadf()
@@ -311,14 +412,14 @@ private slots:
         QVERIFY(s != INVALID_SOCKET);
         QCOMPARE(api.closesocket(s), 0);
         char buffer[8] = {};
-        QCOMPARE(api.sendto(s, buffer, sizeof buffer, 0, {freePort(SOCK_DGRAM), loopback()}),
+        QCOMPARE(api.sendto(s, buffer, sizeof buffer, 0, {htons(peers::freePort(SOCK_DGRAM)), loopback()}),
                  SOCKET_ERROR);
         QCOMPARE(api.lastError(), EBADF);
         QCOMPARE(api.setBroadcast(s, 1), SOCKET_ERROR);
         QCOMPARE(api.lastError(), EBADF);
         QCOMPARE(api.closesocket(s), SOCKET_ERROR);
         QCOMPARE(api.lastError(), EBADF);
-        QVERIFY(!api.descriptor(s));
+        QVERIFY(!Access::descriptor(api, s));
     }
 
     void descriptorsAreNonBlocking()
@@ -327,126 +428,44 @@ private slots:
         StreamPair pair;
         QVERIFY(makeStreamPair(api, pair));
         for (const SOCKET s : {pair.listener, pair.client, pair.server}) {
-            const auto fd = api.descriptor(s);
+            const auto fd = Access::descriptor(api, s);
             QVERIFY(fd);
             QVERIFY(::fcntl(*fd, F_GETFL) & O_NONBLOCK);
             QVERIFY(::fcntl(*fd, F_GETFD) & FD_CLOEXEC);
         }
     }
 
-    void closeWakesBlockedRecvfrom()
+    void closeWakesTheCallBlockedOnIt_data()
     {
-        const auto api = std::make_shared<net::PosixSocketApi>();
-        const SOCKET s = boundDatagramSocket(*api);
-        QVERIFY(s != INVALID_SOCKET);
-        Background blocked([api, s] {
-            char buffer[64];
-            SocketAddress from;
-            const int result = api->recvfrom(s, buffer, sizeof buffer, 0, &from);
-            return Outcome{result, api->lastError()};
-        });
-        expectWokenByClose(api, s, blocked);
-        if (QTest::currentTestFailed())
-            return;
+        QTest::addColumn<BlockingCall>("call");
+        QTest::newRow("recvfrom on a datagram socket") << BlockingCall::RecvfromOnDatagram;
+        QTest::newRow("recv on a stream") << BlockingCall::RecvOnStream;
+        QTest::newRow("accept on a listener") << BlockingCall::AcceptOnListener;
+        QTest::newRow("send on a stream") << BlockingCall::SendOnStream;
+        QTest::newRow("connect on a stream to a full listener") << BlockingCall::ConnectToFullListener;
     }
 
-    void closeWakesBlockedRecv()
+    void closeWakesTheCallBlockedOnIt()
     {
+        QFETCH(BlockingCall, call);
         const auto api = std::make_shared<net::PosixSocketApi>();
-        StreamPair pair;
-        QVERIFY(makeStreamPair(*api, pair));
-        const SOCKET s = pair.client;
-        Background blocked([api, s] {
-            char buffer[64];
-            const int result = api->recv(s, buffer, sizeof buffer, 0);
-            return Outcome{result, api->lastError()};
-        });
-        expectWokenByClose(api, s, blocked);
+        BlockedCall blocked;
+        startBlocked(call, api, blocked);
         if (QTest::currentTestFailed())
             return;
-    }
-
-    void closeWakesBlockedAccept()
-    {
-        const auto api = std::make_shared<net::PosixSocketApi>();
-        const SOCKET s = api->socket(AF_INET, SOCK_STREAM, 0);
-        QVERIFY(s != INVALID_SOCKET);
-        QCOMPARE(api->bind(s, {0, loopback()}), 0);
-        QCOMPARE(api->listen(s, 5), 0);
-        const std::uint16_t port = localPort(*api, s);
-        Background blocked([api, s] {
-            SocketAddress peer;
-            const SOCKET result = api->accept(s, &peer);
-            return Outcome{static_cast<int>(result), api->lastError()};
-        });
-        expectWokenByClose(api, s, blocked);
-        if (QTest::currentTestFailed())
+        if (call == BlockingCall::ConnectToFullListener && blocked.call->waitFor(settle)) {
+            api->closesocket(blocked.socket);
+            QSKIP("this network stack does not make a connect to a full listener wait");
+        }
+        expectWokenByClose(api, blocked.socket, *blocked.call);
+        if (QTest::currentTestFailed() || blocked.listenerPort == 0)
             return;
 
         // The listener is really closed: nothing is accepted on its port any more.
         const SOCKET client = api->socket(AF_INET, SOCK_STREAM, 0);
-        QCOMPARE(api->connect(client, {port, loopback()}), SOCKET_ERROR);
+        QCOMPARE(api->connect(client, {blocked.listenerPort, loopback()}), SOCKET_ERROR);
         QCOMPARE(api->lastError(), ECONNREFUSED);
         QCOMPARE(api->closesocket(client), 0);
-    }
-
-    void closeWakesBlockedSend()
-    {
-        const auto api = std::make_shared<net::PosixSocketApi>();
-        StreamPair pair;
-        QVERIFY(makeStreamPair(*api, pair));
-        const SOCKET s = pair.client;
-        // Far more than the socket buffers on both sides hold while nobody reads.
-        const auto data = std::make_shared<std::vector<char>>(64 * 1024 * 1024, 'x');
-        Background blocked([api, s, data] {
-            const int result = api->send(s, data->data(), static_cast<int>(data->size()), 0);
-            return Outcome{result, api->lastError()};
-        });
-        expectWokenByClose(api, s, blocked);
-        if (QTest::currentTestFailed())
-            return;
-    }
-
-    void closeWakesBlockedConnect()
-    {
-        const auto api = std::make_shared<net::PosixSocketApi>();
-        // A listener whose queue is full drops further connection requests, so a connect waits.
-        const SOCKET listener = api->socket(AF_INET, SOCK_STREAM, 0);
-        QVERIFY(listener != INVALID_SOCKET);
-        QCOMPARE(api->bind(listener, {0, loopback()}), 0);
-        QCOMPARE(api->listen(listener, 0), 0);
-        const std::uint16_t port = localPort(*api, listener);
-
-        std::vector<int> fillers;
-        const auto closeFillers = qScopeGuard([&] {
-            for (const int fd : fillers)
-                ::close(fd);
-        });
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_port = port;
-        sa.sin_addr.s_addr = loopback();
-        for (int i = 0; i < 4; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            QVERIFY(fd >= 0);
-            fillers.push_back(fd);
-            ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        }
-        std::this_thread::sleep_for(100ms);
-
-        const SOCKET s = api->socket(AF_INET, SOCK_STREAM, 0);
-        QVERIFY(s != INVALID_SOCKET);
-        Background blocked([api, s, port] {
-            const int result = api->connect(s, {port, loopback()});
-            return Outcome{result, api->lastError()};
-        });
-        if (const auto early = blocked.waitFor(settle)) {
-            api->closesocket(s);
-            QSKIP("this network stack does not make a connect to a full listener wait");
-        }
-        expectWokenByClose(api, s, blocked);
-        if (QTest::currentTestFailed())
-            return;
     }
 
     void datagramOfBufferSizeIsReceived()
@@ -629,7 +648,7 @@ private slots:
     void connectRefusedGives111()
     {
         net::PosixSocketApi api;
-        const std::uint16_t port = freePort(SOCK_STREAM);
+        const std::uint16_t port = htons(peers::freePort(SOCK_STREAM));
         QVERIFY(port != 0);
         const SOCKET s = api.socket(AF_INET, SOCK_STREAM, 0);
         QVERIFY(s != INVALID_SOCKET);
@@ -722,7 +741,7 @@ private slots:
         QVERIFY(failedFuture.wait_for(patience) == std::future_status::ready);
 
         const SOCKET s = api->socket(AF_INET, SOCK_STREAM, 0);
-        QCOMPARE(api->connect(s, {freePort(SOCK_STREAM), loopback()}), SOCKET_ERROR);
+        QCOMPARE(api->connect(s, {htons(peers::freePort(SOCK_STREAM)), loopback()}), SOCKET_ERROR);
         mainFailed.set_value();
         const auto outcome = other.waitFor(patience);
         QVERIFY(outcome);
@@ -936,6 +955,6 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestSocketApi)
+QTEST_APPLESS_MAIN(SocketApiTest)
 
 #include "tst_socketapi.moc"

@@ -1,5 +1,7 @@
 #include "tests/support/faultysocketapi.h"
 
+#include "tests/support/posixsocketapitestaccess.h"
+
 #include <utility>
 
 void FaultySocketApi::failStartup(int code)
@@ -76,9 +78,9 @@ int FaultySocketApi::injectedCloseFailures() const
     return injectedCloseFailures_;
 }
 
-net::PosixSocketApi& FaultySocketApi::real()
+std::optional<int> FaultySocketApi::descriptor(net::SOCKET s) const
 {
-    return real_;
+    return net::PosixSocketApiTestAccess::descriptor(real_, s);
 }
 
 int FaultySocketApi::startup(std::uint16_t requestedVersion)
@@ -96,7 +98,7 @@ int FaultySocketApi::gethostname(std::string& name)
     {
         std::lock_guard lock(mutex_);
         if (gethostnameError_ != 0) {
-            net::PosixSocketApi::setLastError(gethostnameError_);
+            net::PosixSocketApiTestAccess::setLastError(gethostnameError_);
             return net::SOCKET_ERROR;
         }
         if (hostName_) {
@@ -124,7 +126,7 @@ net::SOCKET FaultySocketApi::socket(int family, int type, int protocol)
     {
         std::lock_guard lock(mutex_);
         if (const int error = std::exchange(nextSocketError_, 0)) {
-            net::PosixSocketApi::setLastError(error);
+            net::PosixSocketApiTestAccess::setLastError(error);
             return net::INVALID_SOCKET;
         }
     }
@@ -151,7 +153,7 @@ net::SOCKET FaultySocketApi::accept(net::SOCKET s, net::SocketAddress* peer)
     {
         std::lock_guard lock(mutex_);
         if (acceptError_ != 0) {
-            net::PosixSocketApi::setLastError(acceptError_);
+            net::PosixSocketApiTestAccess::setLastError(acceptError_);
             return net::INVALID_SOCKET;
         }
     }
@@ -195,7 +197,7 @@ int FaultySocketApi::closesocket(net::SOCKET s)
             error = closeError_;
         if (error != 0) {
             ++injectedCloseFailures_;
-            net::PosixSocketApi::setLastError(error);
+            net::PosixSocketApiTestAccess::setLastError(error);
             return net::SOCKET_ERROR;
         }
     }

@@ -40,7 +40,9 @@ public:
     /// How many closesocket() calls failed by a switch so far.
     int injectedCloseFailures() const;
 
-    net::PosixSocketApi& real();
+    /// The descriptor behind an open handle of the real library, or nothing (see
+    /// PosixSocketApiTestAccess).
+    std::optional<int> descriptor(net::SOCKET s) const;
 
     int startup(std::uint16_t requestedVersion) override;
     int gethostname(std::string& name) override;

@@ -54,7 +54,7 @@ int runModal(TAboutForm& box, Closer closer, const std::function<void()>& whileS
 
 Q_DECLARE_METATYPE(Closer)
 
-class TestAboutForm final : public QObject {
+class AboutFormTest final : public QObject {
     Q_OBJECT
 
 private slots:
@@ -68,7 +68,7 @@ private slots:
     void dataArrivingWhileTheBoxIsOpenIsShown();
 };
 
-void TestAboutForm::window()
+void AboutFormTest::window()
 {
     TAboutForm box;
     QCOMPARE(box.windowTitle(), QStringLiteral("About Box"));
@@ -82,7 +82,7 @@ void TestAboutForm::window()
     QCOMPARE(box.font().pixelSize(), 11);
 }
 
-void TestAboutForm::controls_data()
+void AboutFormTest::controls_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
@@ -98,7 +98,7 @@ void TestAboutForm::controls_data()
     QTest::newRow("OK button") << "BitBtn1" << "OK" << QRect(128, 200, 75, 25) << 11;
 }
 
-void TestAboutForm::controls()
+void AboutFormTest::controls()
 {
     QFETCH(QString, name);
     QFETCH(QString, text);
@@ -132,7 +132,7 @@ void TestAboutForm::controls()
     QVERIFY2(actual.width() >= label->fontMetrics().horizontalAdvance(text), "the text is clipped");
 }
 
-void TestAboutForm::closesWithCancelResult_data()
+void AboutFormTest::closesWithCancelResult_data()
 {
     QTest::addColumn<Closer>("closer");
     QTest::newRow("OK button") << Closer::OkButton;
@@ -140,7 +140,7 @@ void TestAboutForm::closesWithCancelResult_data()
     QTest::newRow("Escape key") << Closer::EscapeKey;
 }
 
-void TestAboutForm::closesWithCancelResult()
+void AboutFormTest::closesWithCancelResult()
 {
     QFETCH(Closer, closer);
     TAboutForm box;
@@ -151,7 +151,7 @@ void TestAboutForm::closesWithCancelResult()
     QVERIFY(!box.isVisible());
 }
 
-void TestAboutForm::reopensCentredWithSameTexts()
+void AboutFormTest::reopensCentredWithSameTexts()
 {
     TAboutForm box;
     const QPoint screenCentre = box.screen()->availableGeometry().center();
@@ -178,7 +178,7 @@ void TestAboutForm::reopensCentredWithSameTexts()
     }
 }
 
-void TestAboutForm::menuOpensTheOneBoxEachTime()
+void AboutFormTest::menuOpensTheOneBoxEachTime()
 {
     TestWindow window;
     QVERIFY(AboutForm);
@@ -193,7 +193,7 @@ void TestAboutForm::menuOpensTheOneBoxEachTime()
     }
 }
 
-void TestAboutForm::dataArrivingWhileTheBoxIsOpenIsShown()
+void AboutFormTest::dataArrivingWhileTheBoxIsOpenIsShown()
 {
     TestWindow window;
     const std::uint16_t port = peers::freePort(SOCK_DGRAM);
@@ -206,5 +206,5 @@ void TestAboutForm::dataArrivingWhileTheBoxIsOpenIsShown()
     QVERIFY(shownWhileOpen);
 }
 
-QTEST_MAIN(TestAboutForm)
+QTEST_MAIN(AboutFormTest)
 #include "tst_aboutform.moc"

@@ -1,4 +1,5 @@
 #include "tests/peers/peers.h"
+#include "tests/support/activewindow.h"
 #include "tests/support/testwindow.h"
 #include "display/datadisplay.h"
 #include "ui/radiogroup.h"
@@ -32,12 +33,6 @@ void keepToLoopback(TForm1& form)
 {
     form.ConnectIPAddressEdit->setText(QStringLiteral("127.0.0.1"));
     form.TransmitIPAddressComboBox->setEditText(QStringLiteral("127.0.0.1"));
-}
-
-bool activate(TForm1& form)
-{
-    QApplication::setActiveWindow(&form);
-    return QTest::qWaitForWindowActive(&form);
 }
 
 /// The mode the operator's clicks choose: 0, 1 is UDP; 1, 1 a TCP server; 1, 0 a TCP client.
@@ -85,7 +80,7 @@ void pressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 
 using Keys = QList<int>;
 
-class TestKeyboard final : public QObject {
+class KeyboardTest final : public QObject {
     Q_OBJECT
 
 private slots:
@@ -109,17 +104,17 @@ private:
     std::unique_ptr<TestWindow> built_;
 };
 
-void TestKeyboard::initTestCase()
+void KeyboardTest::initTestCase()
 {
     built_ = std::make_unique<TestWindow>();
 }
 
-void TestKeyboard::cleanupTestCase()
+void KeyboardTest::cleanupTestCase()
 {
     built_.reset();
 }
 
-void TestKeyboard::names_data()
+void KeyboardTest::names_data()
 {
     QTest::addColumn<QObject*>("control");
     QTest::addColumn<QAccessible::Role>("role");
@@ -161,7 +156,7 @@ void TestKeyboard::names_data()
     row("Transmit", w.TransmitButton, R::PushButton, "Transmit");
 }
 
-void TestKeyboard::names()
+void KeyboardTest::names()
 {
     QFETCH(QObject*, control);
     QFETCH(QAccessible::Role, role);
@@ -179,12 +174,12 @@ void TestKeyboard::names()
     QCOMPARE(labels, label ? QList<QObject*>{label} : QList<QObject*>{});
 }
 
-void TestKeyboard::everyStopIsNamedOnce_data()
+void KeyboardTest::everyStopIsNamedOnce_data()
 {
     addModeRows();
 }
 
-void TestKeyboard::everyStopIsNamedOnce()
+void KeyboardTest::everyStopIsNamedOnce()
 {
     QFETCH(int, protocol);
     QFETCH(int, arch);
@@ -214,7 +209,7 @@ void TestKeyboard::everyStopIsNamedOnce()
     QCOMPARE(twice, QStringList());
 }
 
-void TestKeyboard::arrowKeysChooseTheMode_data()
+void KeyboardTest::arrowKeysChooseTheMode_data()
 {
     QTest::addColumn<Keys>("keys");
     QTest::addColumn<int>("protocol");
@@ -235,7 +230,7 @@ void TestKeyboard::arrowKeysChooseTheMode_data()
                                          << "Transmit Port Number";
 }
 
-void TestKeyboard::arrowKeysChooseTheMode()
+void KeyboardTest::arrowKeysChooseTheMode()
 {
     QFETCH(Keys, keys);
     QFETCH(int, protocol);
@@ -246,7 +241,7 @@ void TestKeyboard::arrowKeysChooseTheMode()
 
     TestWindow window;
     keepToLoopback(window.window());
-    QVERIFY(activate(window.window()));
+    QVERIFY(showAndActivate(window.window()));
     window->ProtocolRadioGroup->setFocus();
     for (int key : keys)
         pressKey(key);
@@ -258,12 +253,12 @@ void TestKeyboard::arrowKeysChooseTheMode()
     QTRY_COMPARE(accessible(window->PortNumberEdit2)->text(QAccessible::Name), portName);
 }
 
-void TestKeyboard::backtabRetracesTab_data()
+void KeyboardTest::backtabRetracesTab_data()
 {
     addModeRows();
 }
 
-void TestKeyboard::backtabRetracesTab()
+void KeyboardTest::backtabRetracesTab()
 {
     QFETCH(int, protocol);
     QFETCH(int, arch);
@@ -271,7 +266,7 @@ void TestKeyboard::backtabRetracesTab()
     TestWindow window;
     keepToLoopback(window.window());
     enterMode(window, protocol, arch);
-    QVERIFY(activate(window.window()));
+    QVERIFY(showAndActivate(window.window()));
     window->ProtocolRadioGroup->setFocus();
 
     QStringList forward{controlName(QApplication::focusWidget())};
@@ -294,7 +289,7 @@ void TestKeyboard::backtabRetracesTab()
     QCOMPARE(backward, expected);
 }
 
-void TestKeyboard::enterPressesOnlyAFocusedButton_data()
+void KeyboardTest::enterPressesOnlyAFocusedButton_data()
 {
     QTest::addColumn<QString>("focused");
     QTest::addColumn<int>("key");
@@ -313,7 +308,7 @@ void TestKeyboard::enterPressesOnlyAFocusedButton_data()
     }
 }
 
-void TestKeyboard::enterPressesOnlyAFocusedButton()
+void KeyboardTest::enterPressesOnlyAFocusedButton()
 {
     QFETCH(QString, focused);
     QFETCH(int, key);
@@ -326,7 +321,7 @@ void TestKeyboard::enterPressesOnlyAFocusedButton()
     window->PortNumberEdit2->setText(QString::number(peer.port()));
     QVERIFY(window.listenUdp(peers::freePort(SOCK_DGRAM)));
     QVERIFY(window->TransmitButton->isVisible());
-    QVERIFY(activate(window.window()));
+    QVERIFY(showAndActivate(window.window()));
 
     QStringList presses;
     for (QPushButton* button : window->findChildren<QPushButton*>())
@@ -340,7 +335,7 @@ void TestKeyboard::enterPressesOnlyAFocusedButton()
     QCOMPARE(presses, pressed.isEmpty() ? QStringList() : QStringList{pressed});
 }
 
-void TestKeyboard::menuMnemonics_data()
+void KeyboardTest::menuMnemonics_data()
 {
     QTest::addColumn<int>("menuKey");
     QTest::addColumn<QString>("menu");
@@ -352,7 +347,7 @@ void TestKeyboard::menuMnemonics_data()
     QTest::newRow("Alt+F, X: Exit") << int(Qt::Key_F) << "File1" << 'x' << false << true;
 }
 
-void TestKeyboard::menuMnemonics()
+void KeyboardTest::menuMnemonics()
 {
     QFETCH(int, menuKey);
     QFETCH(QString, menu);
@@ -361,7 +356,7 @@ void TestKeyboard::menuMnemonics()
     QFETCH(bool, windowCloses);
 
     TestWindow window;
-    QVERIFY(activate(window.window()));
+    QVERIFY(showAndActivate(window.window()));
     window->PortNumberEdit->setFocus();
 
     // The About box is modal: Escape closes it once it is up, and a late fallback ends any modal
@@ -396,5 +391,5 @@ void TestKeyboard::menuMnemonics()
     QCOMPARE(QApplication::activePopupWidget(), nullptr);
 }
 
-QTEST_MAIN(TestKeyboard)
+QTEST_MAIN(KeyboardTest)
 #include "tst_keyboard.moc"

@@ -1,3 +1,4 @@
+#include "tests/support/activewindow.h"
 #include "tests/support/testwindow.h"
 #include "display/datadisplay.h"
 #include "ui/radiogroup.h"
@@ -18,7 +19,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSignalSpy>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QTest>
@@ -130,18 +130,11 @@ void setShownText(QWidget* control, const QString& text)
         button->setText(text);
 }
 
-bool showAndActivate(QWidget& window)
-{
-    window.show();
-    QApplication::setActiveWindow(&window);
-    return QTest::qWaitForWindowActive(&window);
-}
-
 } // namespace
 
 using Rows = QList<QList<QWidget*>>;
 
-class TestLayout final : public QObject {
+class LayoutTest final : public QObject {
     Q_OBJECT
 
 private slots:
@@ -172,28 +165,23 @@ private slots:
     void enterAddsNoAddress();
     void addressListShowsOneAtATime();
 
-    void radioGroupOperatorSelection_data();
-    void radioGroupOperatorSelection();
-    void radioGroupSetItemIndexIsSilent_data();
-    void radioGroupSetItemIndexIsSilent();
-
 private:
     TForm1& form() { return window_->window(); }
 
     std::unique_ptr<TestWindow> window_;
 };
 
-void TestLayout::initTestCase()
+void LayoutTest::initTestCase()
 {
     window_ = std::make_unique<TestWindow>(net::RegistryHive(), withoutHostName);
 }
 
-void TestLayout::cleanupTestCase()
+void LayoutTest::cleanupTestCase()
 {
     window_.reset();
 }
 
-void TestLayout::controls_data()
+void LayoutTest::controls_data()
 {
     QTest::addColumn<QWidget*>("control");
     QTest::addColumn<QByteArray>("kind");
@@ -273,7 +261,7 @@ void TestLayout::controls_data()
                   << 11;
 }
 
-void TestLayout::controls()
+void LayoutTest::controls()
 {
     QFETCH(QWidget*, control);
     QFETCH(QByteArray, kind);
@@ -297,7 +285,7 @@ void TestLayout::controls()
     QCOMPARE(control->font().pixelSize(), pixelSize);
 }
 
-void TestLayout::topLevelGeometry_data()
+void LayoutTest::topLevelGeometry_data()
 {
     QTest::addColumn<QWidget*>("control");
     QTest::addColumn<QRect>("geometry");
@@ -318,14 +306,14 @@ void TestLayout::topLevelGeometry_data()
     row(w.StatusBar1) << QRect(0, 475, 690, 19);
 }
 
-void TestLayout::topLevelGeometry()
+void LayoutTest::topLevelGeometry()
 {
     QFETCH(QWidget*, control);
     QFETCH(QRect, geometry);
     QCOMPARE(control->geometry(), geometry);
 }
 
-void TestLayout::statedSizes_data()
+void LayoutTest::statedSizes_data()
 {
     QTest::addColumn<QWidget*>("control");
     QTest::addColumn<int>("width");
@@ -343,7 +331,7 @@ void TestLayout::statedSizes_data()
     row(w.WinsockMemo) << 217 << 73;
 }
 
-void TestLayout::statedSizes()
+void LayoutTest::statedSizes()
 {
     QFETCH(QWidget*, control);
     QFETCH(int, width);
@@ -354,7 +342,7 @@ void TestLayout::statedSizes()
         QCOMPARE(control->height(), height);
 }
 
-void TestLayout::panelContents_data()
+void LayoutTest::panelContents_data()
 {
     QTest::addColumn<QWidget*>("panel");
     QTest::addColumn<Rows>("rows");
@@ -375,7 +363,7 @@ void TestLayout::panelContents_data()
                                   << Rows{{w.WinsockLabel}, {w.WinsockMemo}};
 }
 
-void TestLayout::panelContents()
+void LayoutTest::panelContents()
 {
     QFETCH(QWidget*, panel);
     QFETCH(Rows, rows);
@@ -403,12 +391,12 @@ void TestLayout::panelContents()
     }
 }
 
-void TestLayout::headingsShareOnePlace()
+void LayoutTest::headingsShareOnePlace()
 {
     QCOMPARE(form().ConnectLabel->geometry(), form().BindLabel->geometry());
 }
 
-void TestLayout::textsFit_data()
+void LayoutTest::textsFit_data()
 {
     QTest::addColumn<QWidget*>("control");
     // Null: the text the control is built with.
@@ -429,7 +417,7 @@ void TestLayout::textsFit_data()
     QTest::newRow("BindButton when connected") << static_cast<QWidget*>(w.BindButton) << "Disconnect";
 }
 
-void TestLayout::textsFit()
+void LayoutTest::textsFit()
 {
     QFETCH(QWidget*, control);
     QFETCH(QString, text);
@@ -461,7 +449,7 @@ void TestLayout::textsFit()
     }
 }
 
-void TestLayout::memos_data()
+void LayoutTest::memos_data()
 {
     QTest::addColumn<QAbstractScrollArea*>("memo");
     QTest::addColumn<Qt::ScrollBarPolicy>("verticalBar");
@@ -473,7 +461,7 @@ void TestLayout::memos_data()
     QTest::newRow("PCMemo") << static_cast<QAbstractScrollArea*>(w.PCMemo) << Qt::ScrollBarAlwaysOff;
 }
 
-void TestLayout::memos()
+void LayoutTest::memos()
 {
     QFETCH(QAbstractScrollArea*, memo);
     QFETCH(Qt::ScrollBarPolicy, verticalBar);
@@ -484,7 +472,7 @@ void TestLayout::memos()
         QCOMPARE(plain->lineWrapMode(), QPlainTextEdit::WidgetWidth);
 }
 
-void TestLayout::panelsAreRaised()
+void LayoutTest::panelsAreRaised()
 {
     for (QFrame* panel : {form().WinsockPanel, form().BindPanel, form().TransmitPanel, form().PCPanel}) {
         QCOMPARE(panel->frameShape(), QFrame::Panel);
@@ -492,7 +480,7 @@ void TestLayout::panelsAreRaised()
     }
 }
 
-void TestLayout::menu_data()
+void LayoutTest::menu_data()
 {
     QTest::addColumn<QMenu*>("menu");
     QTest::addColumn<int>("position");
@@ -504,7 +492,7 @@ void TestLayout::menu_data()
     QTest::newRow("Help") << form().Help1 << 1 << "&Help" << form().About1 << "&About";
 }
 
-void TestLayout::menu()
+void LayoutTest::menu()
 {
     QFETCH(QMenu*, menu);
     QFETCH(int, position);
@@ -520,7 +508,7 @@ void TestLayout::menu()
     QCOMPARE(item->text(), itemText);
 }
 
-void TestLayout::clientAreaWhenShown()
+void LayoutTest::clientAreaWhenShown()
 {
     TestWindow shell(net::RegistryHive(), withoutHostName);
     TForm1& window = shell.window();
@@ -539,7 +527,7 @@ void TestLayout::clientAreaWhenShown()
         qPrintable(QStringLiteral("off centre by %1,%2").arg(offCentre.x()).arg(offCentre.y())));
 }
 
-void TestLayout::nothingMovesOnResize()
+void LayoutTest::nothingMovesOnResize()
 {
     TestWindow shell(net::RegistryHive(), withoutHostName);
     TForm1& window = shell.window();
@@ -554,7 +542,7 @@ void TestLayout::nothingMovesOnResize()
         QCOMPARE(controls[index]->geometry(), before[index]);
 }
 
-void TestLayout::tabOrder_data()
+void LayoutTest::tabOrder_data()
 {
     QTest::addColumn<bool>("everythingShown");
     QTest::addColumn<int>("protocol");
@@ -582,7 +570,7 @@ void TestLayout::tabOrder_data()
             + QStringList{"ProtocolRadioGroup/TCP"};
 }
 
-void TestLayout::tabOrder()
+void LayoutTest::tabOrder()
 {
     QFETCH(bool, everythingShown);
     QFETCH(int, protocol);
@@ -610,7 +598,7 @@ void TestLayout::tabOrder()
     QCOMPARE(visited, stops);
 }
 
-void TestLayout::enterAddsNoAddress()
+void LayoutTest::enterAddsNoAddress()
 {
     TestWindow shell(net::RegistryHive(), withoutHostName);
     TForm1& window = shell.window();
@@ -621,7 +609,7 @@ void TestLayout::enterAddsNoAddress()
     QCOMPARE(itemsOf(window.TransmitIPAddressComboBox), QStringList{PeerAddress});
 }
 
-void TestLayout::addressListShowsOneAtATime()
+void LayoutTest::addressListShowsOneAtATime()
 {
     TestWindow shell(net::RegistryHive(), withoutHostName);
     TForm1& window = shell.window();
@@ -642,80 +630,5 @@ void TestLayout::addressListShowsOneAtATime()
     }
 }
 
-void TestLayout::radioGroupOperatorSelection_data()
-{
-    QTest::addColumn<int>("selected");
-    QTest::addColumn<int>("target");
-    QTest::addColumn<QTestEventList>("events");
-    QTest::addColumn<int>("itemIndex");
-    QTest::addColumn<QList<int>>("reported");
-
-    QTestEventList click;
-    click.addMouseClick(Qt::LeftButton);
-    QTestEventList down;
-    down.addKeyClick(Qt::Key_Down);
-    QTestEventList up;
-    up.addKeyClick(Qt::Key_Up);
-    QTestEventList space;
-    space.addKeyClick(Qt::Key_Space);
-
-    QTest::newRow("click on another item") << 0 << 1 << click << 1 << QList<int>{1};
-    QTest::newRow("click on the selected item") << 1 << 1 << click << 1 << QList<int>{};
-    QTest::newRow("Down arrow to the next item") << 0 << 0 << down << 1 << QList<int>{1};
-    QTest::newRow("Up arrow to the previous item") << 1 << 1 << up << 0 << QList<int>{0};
-    QTest::newRow("Space on the selected item") << 0 << 0 << space << 0 << QList<int>{};
-}
-
-void TestLayout::radioGroupOperatorSelection()
-{
-    QFETCH(int, selected);
-    QFETCH(int, target);
-    QFETCH(QTestEventList, events);
-    QFETCH(int, itemIndex);
-    QFETCH(QList<int>, reported);
-
-    TRadioGroup group(QStringLiteral("Protocol"), {QStringLiteral("UDP"), QStringLiteral("TCP")}, nullptr);
-    group.setItemIndex(selected);
-    QVERIFY(showAndActivate(group));
-    group.setFocus();
-    QCOMPARE(QApplication::focusWidget(), group.item(selected));
-
-    QSignalSpy spy(&group, &TRadioGroup::itemIndexChanged);
-    events.simulate(group.item(target));
-    QList<int> seen;
-    for (const QList<QVariant>& signal : spy)
-        seen << signal.at(0).toInt();
-    QCOMPARE(seen, reported);
-    QCOMPARE(group.itemIndex(), itemIndex);
-    // The next time focus enters the group it lands on the new selection.
-    QCOMPARE(group.focusProxy(), group.item(itemIndex));
-}
-
-void TestLayout::radioGroupSetItemIndexIsSilent_data()
-{
-    QTest::addColumn<int>("selected");
-    QTest::addColumn<int>("index");
-
-    QTest::newRow("first to second") << 0 << 1;
-    QTest::newRow("second to first") << 1 << 0;
-    QTest::newRow("the same item again") << 1 << 1;
-}
-
-void TestLayout::radioGroupSetItemIndexIsSilent()
-{
-    QFETCH(int, selected);
-    QFETCH(int, index);
-
-    TRadioGroup group(QStringLiteral("Architecture"), {QStringLiteral("Client"), QStringLiteral("Server")}, nullptr);
-    group.setItemIndex(selected);
-    QVERIFY(showAndActivate(group));
-    QSignalSpy spy(&group, &TRadioGroup::itemIndexChanged);
-    group.setItemIndex(index);
-    QCOMPARE(spy.count(), 0);
-    QCOMPARE(group.itemIndex(), index);
-    group.setFocus();
-    QCOMPARE(QApplication::focusWidget(), group.item(index));
-}
-
-QTEST_MAIN(TestLayout)
+QTEST_MAIN(LayoutTest)
 #include "tst_layout.moc"

@@ -130,7 +130,7 @@ private slots:
         const QStringList log = window.log();
         window.chooseProtocol(1);
         QCOMPARE(window.log(), log);
-        QVERIFY(window.sockets().real().descriptor(window.state().mainSocket()));
+        QVERIFY(window.sockets().descriptor(window.state().mainSocket()));
         // The receive already waiting completes, and its data is still shown.
         peers::UdpPeer().sendTo(port, "late");
         QVERIFY(window.waitForDisplay("late"));

@@ -186,7 +186,7 @@ private slots:
         QCOMPARE(server.slotOf(0), 1);
         QCOMPARE(window.state().connectionCount(), 1);
         QVERIFY(window->TransmitButton->isEnabled());
-        QVERIFY(waitUntil([&] { return !window.sockets().real().descriptor(connection); }));
+        QVERIFY(waitUntil([&] { return !window.sockets().descriptor(connection); }));
 
         // The last client's reset disables Transmit, as its departure would.
         QVERIFY(resetAndWaitForTheReport(server, std::move(b)));

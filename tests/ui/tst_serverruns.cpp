@@ -57,10 +57,10 @@ private slots:
                 QStringList{QStringLiteral("Socket close failed %1\r").arg(EIO)});
             QCOMPARE(window.state().connectionCount(), 2);
             QCOMPARE(window.state().mainSocket(), listener);
-            QVERIFY(window.sockets().real().descriptor(listener));
+            QVERIFY(window.sockets().descriptor(listener));
         } else {
             QCOMPARE(window.state().connectionCount(), 0);
-            QVERIFY(!window.sockets().real().descriptor(listener));
+            QVERIFY(!window.sockets().descriptor(listener));
             QVERIFY(window.log().filter(QStringLiteral("Socket close failed")).isEmpty());
         }
         if (action == QLatin1String("bind")) {

@@ -38,7 +38,7 @@ struct BoundWindow {
 
     int broadcastOption()
     {
-        const auto descriptor = window.sockets().real().descriptor(window.state().mainSocket());
+        const auto descriptor = window.sockets().descriptor(window.state().mainSocket());
         int value = -1;
         socklen_t length = sizeof value;
         if (!descriptor || ::getsockopt(*descriptor, SOL_SOCKET, SO_BROADCAST, &value, &length) != 0)
@@ -280,7 +280,7 @@ private slots:
         window.setPort(peers::freePort(SOCK_DGRAM));
         window.pressBind();
         QVERIFY(window.waitForLog(kListening));
-        const auto descriptor = window.sockets().real().descriptor(window.state().mainSocket());
+        const auto descriptor = window.sockets().descriptor(window.state().mainSocket());
         QVERIFY(descriptor);
         int value = -1;
         socklen_t length = sizeof value;
