@@ -11,8 +11,8 @@ using namespace net;
 
 namespace {
 
-const std::string NtKey = "Software\\Microsoft\\Windows NT\\CurrentVersion";
-const std::string WindowsKey = "Software\\Microsoft\\Windows\\CurrentVersion";
+const std::string kNtKey = "Software\\Microsoft\\Windows NT\\CurrentVersion";
+const std::string kWindowsKey = "Software\\Microsoft\\Windows\\CurrentVersion";
 const UnameFields TestUname{"TestOS", "6.1.0-test"};
 
 QString q(const std::string& s)
@@ -23,8 +23,8 @@ QString q(const std::string& s)
 RegistryHive sampleHive()
 {
     RegistryHive hive;
-    hive.setValue(NtKey, "ProductName", "Fedora");
-    hive.setValue(WindowsKey, "ProductName", "Linux");
+    hive.setValue(kNtKey, "ProductName", "Fedora");
+    hive.setValue(kWindowsKey, "ProductName", "Linux");
     return hive;
 }
 
@@ -73,10 +73,10 @@ void RegistryTest::openAndRead_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("exact path") << q(NtKey) << false << true << "ProductName" << "Fedora";
+    QTest::newRow("exact path") << q(kNtKey) << false << true << "ProductName" << "Fedora";
     QTest::newRow("path and name in other case")
         << "SOFTWARE\\microsoft\\WINDOWS NT\\currentversion" << false << true << "productNAME" << "Fedora";
-    QTest::newRow("missing value is empty") << q(NtKey) << false << true << "CSDVersion" << "";
+    QTest::newRow("missing value is empty") << q(kNtKey) << false << true << "CSDVersion" << "";
     QTest::newRow("missing key") << "Software\\Nothing" << false << false << "ProductName" << "";
     QTest::newRow("missing key with canCreate") << "Software\\Nothing" << true << false << "ProductName" << "";
     QTest::newRow("parent of a key exists") << "software\\microsoft" << false << true << "ProductName" << "";
@@ -107,13 +107,13 @@ void RegistryTest::reopenIsRelativeToRoot()
     QVERIFY(reader.openKey("Software\\Microsoft", false));
     QVERIFY(!reader.openKey("Windows\\CurrentVersion", false));
 
-    QVERIFY(reader.openKey(NtKey, false));
-    QVERIFY(reader.openKey(WindowsKey, false));
+    QVERIFY(reader.openKey(kNtKey, false));
+    QVERIFY(reader.openKey(kWindowsKey, false));
     QCOMPARE(q(reader.readString("ProductName")), "Linux");
 
     reader.closeKey();
     QCOMPARE(q(reader.readString("ProductName")), "");
-    QVERIFY(reader.openKey(NtKey, false));
+    QVERIFY(reader.openKey(kNtKey, false));
     QCOMPARE(q(reader.readString("ProductName")), "Fedora");
 }
 
@@ -121,7 +121,7 @@ void RegistryTest::failedOpenKeepsCurrentKey()
 {
     HiveReader reader(sampleHive());
     reader.setRootKey(RootKey::HKEY_LOCAL_MACHINE);
-    QVERIFY(reader.openKey(NtKey, false));
+    QVERIFY(reader.openKey(kNtKey, false));
     QVERIFY(!reader.openKey("Software\\Nothing", false));
     QCOMPARE(q(reader.readString("ProductName")), "Fedora");
 }
@@ -131,7 +131,7 @@ void RegistryTest::noOpenKeyReadsEmpty()
     HiveReader reader(sampleHive());
     QCOMPARE(q(reader.readString("ProductName")), "");
 
-    QVERIFY(reader.openKey(NtKey, false));
+    QVERIFY(reader.openKey(kNtKey, false));
     reader.setRootKey(RootKey::HKEY_LOCAL_MACHINE);
     QCOMPARE(q(reader.readString("ProductName")), "");
 }
@@ -186,9 +186,9 @@ void RegistryTest::osRelease()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const RegistryHive hive = systemHive(writeOsRelease(dir, file), TestUname);
-    QCOMPARE(readValue(hive, NtKey, "ProductName"), productName);
-    QCOMPARE(readValue(hive, NtKey, "CurrentVersion"), currentVersion);
-    QCOMPARE(readValue(hive, NtKey, "CSDVersion"), "Linux 6.1.0-test");
+    QCOMPARE(readValue(hive, kNtKey, "ProductName"), productName);
+    QCOMPARE(readValue(hive, kNtKey, "CurrentVersion"), currentVersion);
+    QCOMPARE(readValue(hive, kNtKey, "CSDVersion"), "Linux 6.1.0-test");
 }
 
 void RegistryTest::unreadableOsReleaseKeepsWindowsKey_data()
@@ -206,9 +206,9 @@ void RegistryTest::unreadableOsReleaseKeepsWindowsKey()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const RegistryHive hive = systemHive(dir.filePath(file).toStdString(), TestUname);
-    QCOMPARE(readValue(hive, NtKey, "ProductName"), "<no key>");
-    QCOMPARE(readValue(hive, WindowsKey, "ProductName"), "TestOS");
-    QCOMPARE(readValue(hive, WindowsKey, "VersionNumber"), "6.1.0-test");
+    QCOMPARE(readValue(hive, kNtKey, "ProductName"), "<no key>");
+    QCOMPARE(readValue(hive, kWindowsKey, "ProductName"), "TestOS");
+    QCOMPARE(readValue(hive, kWindowsKey, "VersionNumber"), "6.1.0-test");
 }
 
 void RegistryTest::failedUnameDropsKernelValues()
@@ -216,13 +216,13 @@ void RegistryTest::failedUnameDropsKernelValues()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const RegistryHive hive = systemHive(writeOsRelease(dir, "NAME=Debian\n"), std::nullopt);
-    QCOMPARE(readValue(hive, WindowsKey, "ProductName"), "<no key>");
-    QCOMPARE(readValue(hive, NtKey, "ProductName"), "Debian");
-    QCOMPARE(readValue(hive, NtKey, "CSDVersion"), "");
+    QCOMPARE(readValue(hive, kWindowsKey, "ProductName"), "<no key>");
+    QCOMPARE(readValue(hive, kNtKey, "ProductName"), "Debian");
+    QCOMPARE(readValue(hive, kNtKey, "CSDVersion"), "");
 
     // A readable file that assigns nothing still makes the key, with every value empty.
     const RegistryHive bare = systemHive(writeOsRelease(dir, "# nothing assigned\n"), std::nullopt);
-    QCOMPARE(readValue(bare, NtKey, "ProductName"), "");
+    QCOMPARE(readValue(bare, kNtKey, "ProductName"), "");
 }
 
 void RegistryTest::realSystemIsLinux()
@@ -232,10 +232,10 @@ void RegistryTest::realSystemIsLinux()
 
     const auto registry = openSystemRegistry();
     registry->setRootKey(RootKey::HKEY_LOCAL_MACHINE);
-    QVERIFY(registry->openKey(WindowsKey, false));
+    QVERIFY(registry->openKey(kWindowsKey, false));
     QCOMPARE(q(registry->readString("ProductName")), "Linux");
     QCOMPARE(q(registry->readString("VersionNumber")), QString(fields.release));
-    if (registry->openKey(NtKey, false))
+    if (registry->openKey(kNtKey, false))
         QCOMPARE(q(registry->readString("CSDVersion")), "Linux " + QString(fields.release));
 }
 

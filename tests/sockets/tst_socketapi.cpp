@@ -6,7 +6,6 @@
 
 #include <QTest>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>

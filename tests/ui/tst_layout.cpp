@@ -28,9 +28,9 @@
 
 namespace {
 
-const QString Sans = QStringLiteral("MS Sans Serif");
-const QString Serif = QStringLiteral("Times New Roman");
-const QString PeerAddress = QStringLiteral("192.168.1.100");
+const QString kSans = QStringLiteral("MS Sans Serif");
+const QString kSerif = QStringLiteral("Times New Roman");
+const QString kPeerAddress = QStringLiteral("192.168.1.100");
 
 // Without a host name, start-up writes only to the log: every other control still shows its
 // design-time default.
@@ -202,62 +202,62 @@ void LayoutTest::controls_data()
     };
 
     row(w.ProtocolRadioGroup) << QByteArray("TRadioGroup") << client << "Protocol" << QStringList{"UDP", "TCP"} << 0
-                              << plain << Sans << 11;
+                              << plain << kSans << 11;
     row(w.ArchRadioGroup) << QByteArray("TRadioGroup") << client << "Architecture" << QStringList{"Client", "Server"}
-                          << 1 << QStringList{"disabled"} << Sans << 11;
+                          << 1 << QStringList{"disabled"} << kSans << 11;
     row(w.DataRichEdit) << QByteArray("DataDisplay") << client << "" << plain << -1 << QStringList{"read-only"}
-                        << Sans << 11;
-    row(w.ClearButton) << QByteArray("QPushButton") << client << "Clear Screen" << plain << -1 << plain << Sans << 11;
+                        << kSans << 11;
+    row(w.ClearButton) << QByteArray("QPushButton") << client << "Clear Screen" << plain << -1 << plain << kSans << 11;
     row(w.IPStatusCheckBox) << QByteArray("QCheckBox") << client << "Winsock Status Off" << plain << -1
-                            << QStringList{"hidden", "checked"} << Sans << 11;
-    row(w.StatusBar1) << QByteArray("QStatusBar") << client << "" << plain << -1 << plain << Sans << 11;
+                            << QStringList{"hidden", "checked"} << kSans << 11;
+    row(w.StatusBar1) << QByteArray("QStatusBar") << client << "" << plain << -1 << plain << kSans << 11;
 
-    row(w.WinsockPanel) << QByteArray("QFrame") << client << "" << plain << -1 << plain << Sans << 11;
+    row(w.WinsockPanel) << QByteArray("QFrame") << client << "" << plain << -1 << plain << kSans << 11;
     row(w.WinsockLabel) << QByteArray("QLabel") << static_cast<QWidget*>(w.WinsockPanel) << "Winsock Information"
-                        << plain << -1 << plain << Serif << 19;
+                        << plain << -1 << plain << kSerif << 19;
     row(w.WinsockMemo) << QByteArray("QPlainTextEdit") << static_cast<QWidget*>(w.WinsockPanel) << QString() << plain
-                       << -1 << plain << Sans << 11;
+                       << -1 << plain << kSans << 11;
 
     QWidget* bind = w.BindPanel;
-    row(w.BindPanel) << QByteArray("QFrame") << client << "" << plain << -1 << plain << Sans << 11;
-    row(w.BindLabel) << QByteArray("QLabel") << bind << "Bind Info" << plain << -1 << plain << Serif << 19;
+    row(w.BindPanel) << QByteArray("QFrame") << client << "" << plain << -1 << plain << kSans << 11;
+    row(w.BindLabel) << QByteArray("QLabel") << bind << "Bind Info" << plain << -1 << plain << kSerif << 19;
     row(w.ConnectLabel) << QByteArray("QLabel") << bind << "Connect Info" << plain << -1 << QStringList{"hidden"}
-                        << Serif << 19;
-    row(w.PortNumberLabel) << QByteArray("QLabel") << bind << "Port Number" << plain << -1 << plain << Sans << 11;
-    row(w.PortNumberEdit) << QByteArray("QLineEdit") << bind << "8080" << plain << -1 << plain << Sans << 11;
+                        << kSerif << 19;
+    row(w.PortNumberLabel) << QByteArray("QLabel") << bind << "Port Number" << plain << -1 << plain << kSans << 11;
+    row(w.PortNumberEdit) << QByteArray("QLineEdit") << bind << "8080" << plain << -1 << plain << kSans << 11;
     row(w.ConnectIPAddressLabel) << QByteArray("QLabel") << bind << "IP Address" << plain << -1
-                                 << QStringList{"hidden"} << Sans << 11;
-    row(w.ConnectIPAddressEdit) << QByteArray("QLineEdit") << bind << PeerAddress << plain << -1
-                                << QStringList{"hidden"} << Sans << 11;
-    row(w.BindButton) << QByteArray("QPushButton") << bind << "Bind" << plain << -1 << plain << Sans << 11;
+                                 << QStringList{"hidden"} << kSans << 11;
+    row(w.ConnectIPAddressEdit) << QByteArray("QLineEdit") << bind << kPeerAddress << plain << -1
+                                << QStringList{"hidden"} << kSans << 11;
+    row(w.BindButton) << QByteArray("QPushButton") << bind << "Bind" << plain << -1 << plain << kSans << 11;
 
     QWidget* transmit = w.TransmitPanel;
-    row(w.TransmitPanel) << QByteArray("QFrame") << client << "" << plain << -1 << plain << Sans << 11;
+    row(w.TransmitPanel) << QByteArray("QFrame") << client << "" << plain << -1 << plain << kSans << 11;
     row(w.TransmitLabel) << QByteArray("QLabel") << transmit << "Transmit Information" << plain << -1 << plain
-                         << Serif << 19;
-    row(w.TransmitEdit) << QByteArray("QLineEdit") << transmit << "This is a test." << plain << -1 << plain << Sans
+                         << kSerif << 19;
+    row(w.TransmitEdit) << QByteArray("QLineEdit") << transmit << "This is a test." << plain << -1 << plain << kSans
                         << 11;
-    row(w.IPAddressLabel2) << QByteArray("QLabel") << transmit << "IP Address" << plain << -1 << plain << Sans << 11;
-    row(w.TransmitIPAddressComboBox) << QByteArray("QComboBox") << transmit << PeerAddress << QStringList{PeerAddress}
-                                     << 0 << plain << Sans << 11;
-    row(w.PortNumber2) << QByteArray("QLabel") << transmit << "Port Number" << plain << -1 << plain << Sans << 11;
-    row(w.PortNumberEdit2) << QByteArray("QLineEdit") << transmit << "80" << plain << -1 << plain << Sans << 11;
-    row(w.BroadcastCheckBox) << QByteArray("QCheckBox") << transmit << "Broadcast" << plain << -1 << plain << Sans
+    row(w.IPAddressLabel2) << QByteArray("QLabel") << transmit << "IP Address" << plain << -1 << plain << kSans << 11;
+    row(w.TransmitIPAddressComboBox) << QByteArray("QComboBox") << transmit << kPeerAddress << QStringList{kPeerAddress}
+                                     << 0 << plain << kSans << 11;
+    row(w.PortNumber2) << QByteArray("QLabel") << transmit << "Port Number" << plain << -1 << plain << kSans << 11;
+    row(w.PortNumberEdit2) << QByteArray("QLineEdit") << transmit << "80" << plain << -1 << plain << kSans << 11;
+    row(w.BroadcastCheckBox) << QByteArray("QCheckBox") << transmit << "Broadcast" << plain << -1 << plain << kSans
                              << 11;
-    row(w.SendReturnCheckBox) << QByteArray("QCheckBox") << transmit << "Send Enter" << plain << -1 << plain << Sans
+    row(w.SendReturnCheckBox) << QByteArray("QCheckBox") << transmit << "Send Enter" << plain << -1 << plain << kSans
                               << 11;
     row(w.TransmitButton) << QByteArray("QPushButton") << transmit << "Transmit" << plain << -1
-                          << QStringList{"hidden"} << Sans << 11;
+                          << QStringList{"hidden"} << kSans << 11;
 
     QWidget* pc = w.PCPanel;
-    row(w.PCPanel) << QByteArray("QFrame") << client << "" << plain << -1 << plain << Sans << 11;
-    row(w.InfoLabel) << QByteArray("QLabel") << pc << "PC Information" << plain << -1 << plain << Serif << 19;
-    row(w.HostNameLabel) << QByteArray("QLabel") << pc << "HostName" << plain << -1 << plain << Sans << 11;
-    row(w.HostNameEdit) << QByteArray("QLineEdit") << pc << "" << plain << -1 << QStringList{"read-only"} << Sans
+    row(w.PCPanel) << QByteArray("QFrame") << client << "" << plain << -1 << plain << kSans << 11;
+    row(w.InfoLabel) << QByteArray("QLabel") << pc << "PC Information" << plain << -1 << plain << kSerif << 19;
+    row(w.HostNameLabel) << QByteArray("QLabel") << pc << "HostName" << plain << -1 << plain << kSans << 11;
+    row(w.HostNameEdit) << QByteArray("QLineEdit") << pc << "" << plain << -1 << QStringList{"read-only"} << kSans
                         << 11;
-    row(w.IPAddressLabel) << QByteArray("QLabel") << pc << "IP Address" << plain << -1 << plain << Sans << 11;
-    row(w.IPAddressListBox) << QByteArray("QListWidget") << pc << "" << plain << -1 << plain << Sans << 11;
-    row(w.PCMemo) << QByteArray("QPlainTextEdit") << pc << "" << plain << -1 << QStringList{"read-only"} << Sans
+    row(w.IPAddressLabel) << QByteArray("QLabel") << pc << "IP Address" << plain << -1 << plain << kSans << 11;
+    row(w.IPAddressListBox) << QByteArray("QListWidget") << pc << "" << plain << -1 << plain << kSans << 11;
+    row(w.PCMemo) << QByteArray("QPlainTextEdit") << pc << "" << plain << -1 << QStringList{"read-only"} << kSans
                   << 11;
 }
 
@@ -513,7 +513,7 @@ void LayoutTest::clientAreaWhenShown()
     TestWindow shell(net::RegistryHive(), withoutHostName);
     TForm1& window = shell.window();
     QCOMPARE(window.windowTitle(), QStringLiteral("Ondara"));
-    QCOMPARE(window.font().family(), Sans);
+    QCOMPARE(window.font().family(), kSans);
     QCOMPARE(window.font().pixelSize(), 11);
 
     QWidget* client = window.centralWidget();
@@ -606,7 +606,7 @@ void LayoutTest::enterAddsNoAddress()
     window.TransmitIPAddressComboBox->setFocus();
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("10.0.0.1"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QCOMPARE(itemsOf(window.TransmitIPAddressComboBox), QStringList{PeerAddress});
+    QCOMPARE(itemsOf(window.TransmitIPAddressComboBox), QStringList{kPeerAddress});
 }
 
 void LayoutTest::addressListShowsOneAtATime()
