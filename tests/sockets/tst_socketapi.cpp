@@ -180,6 +180,21 @@ SOCKET boundDatagramSocket(net::PosixSocketApi& api)
     return s;
 }
 
+/// A receiving and a sending datagram socket, both bound on 127.0.0.1, and where the sender sends.
+struct DatagramPair {
+    explicit DatagramPair(net::PosixSocketApi& api)
+        : receiver(boundDatagramSocket(api))
+        , sender(boundDatagramSocket(api))
+        , to{receiver == INVALID_SOCKET ? std::uint16_t(0) : localPort(api, receiver), loopback()}
+    {
+    }
+    bool valid() const { return receiver != INVALID_SOCKET && sender != INVALID_SOCKET; }
+
+    SOCKET receiver;
+    SOCKET sender;
+    SocketAddress to;
+};
+
 /// The calls that block, each on the kind of socket it blocks on.
 enum class BlockingCall { RecvfromOnDatagram, RecvOnStream, AcceptOnListener, SendOnStream, ConnectToFullListener };
 
@@ -470,10 +485,9 @@ private slots:
     void datagramOfBufferSizeIsReceived()
     {
         net::PosixSocketApi api;
-        const SOCKET receiver = boundDatagramSocket(api);
-        const SOCKET sender = boundDatagramSocket(api);
-        QVERIFY(receiver != INVALID_SOCKET && sender != INVALID_SOCKET);
-        const SocketAddress to{localPort(api, receiver), loopback()};
+        const DatagramPair pair(api);
+        QVERIFY(pair.valid());
+        const auto [receiver, sender, to] = pair;
 
         constexpr int size = 1000;
         std::vector<char> data(size);
@@ -492,10 +506,9 @@ private slots:
     void longerDatagramGivesEmsgsizeAndIsConsumed()
     {
         net::PosixSocketApi api;
-        const SOCKET receiver = boundDatagramSocket(api);
-        const SOCKET sender = boundDatagramSocket(api);
-        QVERIFY(receiver != INVALID_SOCKET && sender != INVALID_SOCKET);
-        const SocketAddress to{localPort(api, receiver), loopback()};
+        const DatagramPair pair(api);
+        QVERIFY(pair.valid());
+        const auto [receiver, sender, to] = pair;
 
         constexpr int size = 1000;
         const std::vector<char> tooLong(size + 1, 'L');
@@ -521,10 +534,9 @@ private slots:
     void emptyDatagramReturnsZero()
     {
         net::PosixSocketApi api;
-        const SOCKET receiver = boundDatagramSocket(api);
-        const SOCKET sender = boundDatagramSocket(api);
-        QVERIFY(receiver != INVALID_SOCKET && sender != INVALID_SOCKET);
-        const SocketAddress to{localPort(api, receiver), loopback()};
+        const DatagramPair pair(api);
+        QVERIFY(pair.valid());
+        const auto [receiver, sender, to] = pair;
         QCOMPARE(api.sendto(sender, "", 0, 0, to), 0);
         QCOMPARE(api.sendto(sender, "x", 1, 0, to), 1);
         char buffer[16];
