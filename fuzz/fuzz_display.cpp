@@ -39,6 +39,8 @@ constexpr int kFloodAppends = 200;
 // A few appends at the ceiling show that it holds; more would only repeat them.
 constexpr int kAppendsAtCeiling = 4;
 
+// Never destroyed: tearing widgets down among the exit-time globals could only misfire.
+Windows* windows = nullptr;
 TForm1* window = nullptr;
 
 DataDisplay& display()
@@ -207,7 +209,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     auto sockets = std::make_shared<FaultySocketApi>();
     sockets->setHostName("fuzz");
     sockets->setHostAddresses({htonl(INADDR_LOOPBACK)});
-    window = &(new Windows(Platform{sockets, [] { return std::make_unique<net::HiveReader>(net::RegistryHive()); }}))->form();
+    windows = new Windows(Platform{sockets, [] { return std::make_unique<net::HiveReader>(net::RegistryHive()); }});
+    window = &windows->form();
     window->show();
     return 0;
 }
