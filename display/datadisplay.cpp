@@ -365,7 +365,6 @@ void DataDisplay::setSelectionPositions(TextPosition anchor, TextPosition cursor
     anchorSerial_ = buffer_.serialOf(anchor);
     cursorSerial_ = buffer_.serialOf(cursor);
     viewport()->update();
-    emit selectionChanged();
     if (QAccessible::isActive()) {
         QAccessibleTextSelectionEvent event(this, static_cast<int>(selectionStart()), static_cast<int>(selectionEnd()));
         event.setCursorPosition(static_cast<int>(cursorOffset()));

@@ -71,9 +71,6 @@ public:
     /// Scrolls so that the line holding the offset is in view.
     void scrollToOffset(std::size_t offset);
 
-signals:
-    void selectionChanged();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
