@@ -317,22 +317,19 @@ private slots:
         const int threads = threadCount();
 
         constexpr int kPresses = 300;
-        // Read while the presses go out: the peer's socket buffer holds fewer than all of them.
-        std::atomic<int> received{0};
-        std::atomic<int> wrong{0};
-        std::thread reader([&] {
-            while (const auto datagram = peer.receive(2000)) {
-                ++(*datagram == "press" ? received : wrong);
-                if (received + wrong == kPresses)
-                    break;
-            }
-        });
-        for (int press = 0; press < kPresses; ++press)
-            window.pressTransmit();
-        QVERIFY(waitUntil([&] { return logCount(window, QStringLiteral("Sent to 127.0.0.1\r")) == kPresses; }, 30000));
-        reader.join();
-        QCOMPARE(received.load(), kPresses);
-        QCOMPARE(wrong.load(), 0);
+        // Presses in rounds that the peer's socket buffer holds whole: a datagram the peer had no
+        // room for is lost by the kernel, not by the program, however late the peer reads.
+        constexpr int kRound = 50;
+        for (int sent = 0; sent < kPresses; sent += kRound) {
+            for (int press = 0; press < kRound; ++press)
+                window.pressTransmit();
+            QVERIFY(waitUntil([&] {
+                return logCount(window, QStringLiteral("Sent to 127.0.0.1\r")) == sent + kRound;
+            }, 30000));
+            for (int press = 0; press < kRound; ++press)
+                QCOMPARE(peer.receive(2000), std::optional<std::string>("press"));
+        }
+        QVERIFY(!peer.receive(100));
 
         // The same to one client of the server.
         const std::uint16_t port = peers::freePort(SOCK_STREAM);
