@@ -87,12 +87,16 @@ void TestWindow::aimAtServer(std::uint16_t port)
 bool TestWindow::listen(int protocol, std::uint16_t port, const QString& report)
 {
     const auto reports = [&] { return log().count(report); };
+    const auto failures = [&] { return log().filter(QStringLiteral("bind failed: ")).size(); };
     const auto before = reports();
+    const auto failedBefore = failures();
     if (window().ProtocolRadioGroup->itemIndex() != protocol)
         chooseProtocol(protocol);
     setPort(port);
     pressBind();
-    return waitUntil([&] { return reports() == before + 1; });
+    // A failed bind is the press's whole answer: no need to wait out the time-out for a report.
+    return waitUntil([&] { return reports() == before + 1 || failures() > failedBefore; })
+        && reports() == before + 1;
 }
 
 bool TestWindow::listenUdp(std::uint16_t port)

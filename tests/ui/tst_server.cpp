@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -451,13 +452,17 @@ private slots:
         // before the server accepted it is still accepted, and leaves, after the others: the
         // counts alone can match for a moment while one of those is still in the table. So each
         // remaining client shows it is served, and then the log must stay quiet for a while.
+        // Hundreds of such clients can still be queued: the waits look only at what is cheap to
+        // read, because reading the whole log on every look takes the UI thread away from the
+        // very steps they wait for.
         const std::size_t remaining = clients.size();
         TestWindow& window = server.window;
         for (std::size_t client = 0; client < remaining; ++client)
             clients[client]->send("here" + std::to_string(client) + ";");
         QVERIFY(waitUntil([&] {
+            const std::string shown = window->displayText();
             for (std::size_t client = 0; client < remaining; ++client) {
-                if (window->displayText().find("here" + std::to_string(client) + ";") == std::string::npos)
+                if (shown.find("here" + std::to_string(client) + ";") == std::string::npos)
                     return false;
             }
             return true;
@@ -465,13 +470,14 @@ private slots:
         int logged = -1;
         QElapsedTimer quiet;
         QVERIFY(waitUntil([&] {
-            const int now = int(window.log().size());
+            const int now = window->WinsockMemo->blockCount();
             if (now != logged) {
                 logged = now;
                 quiet.start();
             }
-            return server.connections() - server.departures() == int(remaining) && quiet.elapsed() > 300;
-        }, 10000));
+            return window.state().connectionCount() == int(remaining) && quiet.elapsed() > 300;
+        }, 30000));
+        QCOMPARE(server.connections() - server.departures(), int(remaining));
         QCOMPARE(window->TransmitIPAddressComboBox->count(), int(remaining));
         QCOMPARE(window.state().connectionCount(), int(remaining));
 
