@@ -3,16 +3,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include <sys/socket.h>
-
 ServerWindow::ServerWindow()
+    : port(window.listenTcpOnFreePort())
+    , listening(port != 0)
 {
-    // A port is free when picked, but another socket of the machine can take it before the window
-    // binds it: then another is picked.
-    for (int attempt = 0; attempt < 3 && !listening; ++attempt) {
-        port = peers::freePort(SOCK_STREAM);
-        listening = window.listenTcp(port);
-    }
 }
 
 std::unique_ptr<peers::TcpClient> ServerWindow::connect(const char* from)

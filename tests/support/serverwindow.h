@@ -25,7 +25,7 @@ struct ServerWindow {
     int slotOf(int entry) const;
 
     mutable TestWindow window;
-    std::uint16_t port = 0;
+    std::uint16_t port;
     /// The window reported its listener ready.
-    bool listening = false;
+    bool listening;
 };

@@ -1,6 +1,7 @@
 #include "tests/support/testwindow.h"
 
 #include "registry/hivereader.h"
+#include "tests/peers/peers.h"
 #include "ui/memolines.h"
 #include "ui/radiogroup.h"
 
@@ -11,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <sys/socket.h>
 
 TestWindow::TestWindow(net::RegistryHive hive, const std::function<void(FaultySocketApi&)>& prepare)
     : sockets_(std::make_shared<FaultySocketApi>())
@@ -107,4 +110,16 @@ bool TestWindow::listenUdp(std::uint16_t port)
 bool TestWindow::listenTcp(std::uint16_t port)
 {
     return listen(1, port, QStringLiteral("Listening for incoming TCP connection..."));
+}
+
+std::uint16_t TestWindow::listenTcpOnFreePort()
+{
+    // A port is free when picked, but another socket of the machine can take it before the window
+    // binds it: then another is picked.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::uint16_t port = peers::freePort(SOCK_STREAM);
+        if (listenTcp(port))
+            return port;
+    }
+    return 0;
 }

@@ -44,6 +44,8 @@ public:
     /// once the window reports a new endpoint listening.
     bool listenUdp(std::uint16_t port);
     bool listenTcp(std::uint16_t port);
+    /// Listens as a TCP server on a port that was free: the port, or 0 when no listener came up.
+    std::uint16_t listenTcpOnFreePort();
 
 private:
     bool listen(int protocol, std::uint16_t port, const QString& report);

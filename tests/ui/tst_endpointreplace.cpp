@@ -51,8 +51,8 @@ private slots:
     void serverReplacedByUdpStopsListening()
     {
         TestWindow window;
-        const std::uint16_t serverPort = peers::freePort(SOCK_STREAM);
-        QVERIFY(window.listenTcp(serverPort));
+        const std::uint16_t serverPort = window.listenTcpOnFreePort();
+        QVERIFY(serverPort);
         const int held = openDescriptorCount();
 
         // No client: the mode change closes nothing, the next Bind replaces the listener.

@@ -283,7 +283,7 @@ private slots:
     {
         TestWindow window;
         window.sockets().failAccepts(EMFILE);
-        QVERIFY(window.listenTcp(peers::freePort(SOCK_STREAM)));
+        QVERIFY(window.listenTcpOnFreePort());
         QVERIFY(window.waitForLog(QStringLiteral("accept failed: %1").arg(EMFILE)));
         QCOMPARE(window.state().slot(0).InUse, std::uint8_t(0));
         QCOMPARE(window.state().connectionCount(), 0);

@@ -161,8 +161,8 @@ private slots:
     void serverChurn()
     {
         TestWindow window;
-        const std::uint16_t port = peers::freePort(SOCK_STREAM);
-        QVERIFY(window.listenTcp(port));
+        const std::uint16_t port = window.listenTcpOnFreePort();
+        QVERIFY(port);
         const int descriptors = openDescriptorCount();
         const int threads = threadCount();
 
@@ -332,8 +332,8 @@ private slots:
         QVERIFY(!peer.receive(100));
 
         // The same to one client of the server.
-        const std::uint16_t port = peers::freePort(SOCK_STREAM);
-        QVERIFY(window.listenTcp(port));
+        const std::uint16_t port = window.listenTcpOnFreePort();
+        QVERIFY(port);
         {
             peers::TcpClient client(port);
             QVERIFY(waitUntil([&] { return window.state().connectionCount() == 1; }));
