@@ -116,6 +116,8 @@ private slots:
     void broadcastAnswersEveryWayOfChecking();
     void fieldsTakeAssistiveEditsAsTheyTakeKeys_data();
     void fieldsTakeAssistiveEditsAsTheyTakeKeys();
+    void unreachableControlsRefuseAssistiveActions_data();
+    void unreachableControlsRefuseAssistiveActions();
 
 private:
     std::unique_ptr<TestWindow> built_;
@@ -508,6 +510,40 @@ void KeyboardTest::fieldsTakeAssistiveEditsAsTheyTakeKeys()
     face->editableTextInterface()->deleteText(0, 2);
     face->setText(QAccessible::Value, face->text(QAccessible::Value) + QStringLiteral("6"));
     QCOMPARE(fieldText(control) != edited, writable);
+}
+
+void KeyboardTest::unreachableControlsRefuseAssistiveActions_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("action");
+
+    // At start-up, in UDP mode.
+    QTest::newRow("Transmit, hidden before a Bind") << "TransmitButton" << QAccessibleActionInterface::pressAction();
+    QTest::newRow("Client, its group disabled") << "Client" << QAccessibleActionInterface::toggleAction();
+    QTest::newRow("connect address, hidden") << "ConnectIPAddressEdit" << "edit";
+}
+
+void KeyboardTest::unreachableControlsRefuseAssistiveActions()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, action);
+
+    // What the mouse cannot reach, no assistive action works: nothing is pressed, chosen or typed.
+    TestWindow window;
+    QWidget* target = control == QLatin1String("Client") ? window->ArchRadioGroup->item(0)
+                                                         : window->findChild<QWidget*>(control);
+    QVERIFY(target);
+    const QStringList log = window.log();
+    const QString text = window->ConnectIPAddressEdit->text();
+    if (action == QLatin1String("edit"))
+        accessible(target)->editableTextInterface()->insertText(0, QStringLiteral("9"));
+    else
+        accessible(target)->actionInterface()->doAction(action);
+
+    QVERIFY(!window->TransmitButton->isDown());
+    QCOMPARE(window->ArchRadioGroup->itemIndex(), 1);
+    QCOMPARE(window->ConnectIPAddressEdit->text(), text);
+    QCOMPARE(window.log(), log);
 }
 
 QTEST_MAIN(KeyboardTest)
