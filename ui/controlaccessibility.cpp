@@ -19,12 +19,13 @@ QAccessibleInterface* createForControl(const QString& className, QObject* object
         return new AccessibleButton(static_cast<QAbstractButton*>(object));
     if (className == QLatin1String("QPlainTextEdit"))
         return new AccessibleMemo(static_cast<QPlainTextEdit*>(object));
+    if (className != QLatin1String("QLineEdit"))
+        return nullptr;
     // Fields that hide what they hold, and the inner field of a spin box, keep Qt's own.
-    auto* edit = qobject_cast<QLineEdit*>(object);
-    if (className == QLatin1String("QLineEdit") && edit->echoMode() == QLineEdit::Normal
-        && edit->objectName() != QLatin1String("qt_spinbox_lineedit"))
-        return new AccessibleLineEdit(edit);
-    return nullptr;
+    auto* edit = static_cast<QLineEdit*>(object);
+    if (edit->echoMode() != QLineEdit::Normal || edit->objectName() == QLatin1String("qt_spinbox_lineedit"))
+        return nullptr;
+    return new AccessibleLineEdit(edit);
 }
 
 } // namespace
