@@ -46,11 +46,22 @@ void addMemoLine(QPlainTextEdit* memo, const std::string& line)
 QStringList memoLines(const QPlainTextEdit* memo)
 {
     QStringList lines;
-    for (QTextBlock block = memo->document()->begin(); block.isValid() && !isLineBreakTail(block); block = block.next()) {
-        QString text = block.text();
-        if (isAddedLine(block) && (block.userState() & kEndsWithCarriageReturn) != 0)
-            text += QLatin1Char('\r');
-        lines << text;
-    }
+    if (memoHoldsNoLine(memo))
+        return lines;
+    for (QTextBlock block = memo->document()->begin(); block.isValid() && !isLineBreakTail(block); block = block.next())
+        lines << memoLine(block);
     return lines;
+}
+
+QString memoLine(const QTextBlock& block)
+{
+    QString text = block.text();
+    if (isAddedLine(block) && (block.userState() & kEndsWithCarriageReturn) != 0)
+        text += QLatin1Char('\r');
+    return text;
+}
+
+bool memoHoldsNoLine(const QPlainTextEdit* memo)
+{
+    return isLineBreakTail(memo->document()->firstBlock());
 }
