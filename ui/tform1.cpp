@@ -4,6 +4,8 @@
 #include "net/endpointsetup.h"
 #include "net/sendworkers.h"
 #include "display/datadisplay.h"
+#include "ui/assistiveinput.h"
+#include "ui/controlaccessibility.h"
 #include "ui/exceptiondisplay.h"
 #include "ui/latin1.h"
 #include "ui/memolines.h"
@@ -20,6 +22,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 
 TForm1* Form1 = nullptr;
 
@@ -30,12 +33,24 @@ namespace {
 constexpr int kLogLineCeiling = 20000;
 constexpr const char* kTagProperty = "tag";
 
+/// The log follows its end while the operator leaves it there: the caret at the end with nothing
+/// selected, and the end in view. Scrolling up or placing the caret elsewhere holds it still.
+bool followsItsEnd(const QPlainTextEdit* log)
+{
+    const QTextCursor caret = log->textCursor();
+    if (!caret.atEnd() || caret.hasSelection())
+        return false;
+    return log->viewport()->rect().intersects(log->cursorRect(caret));
+}
+
 } // namespace
 
 TForm1::TForm1(Platform platform, QWidget* parent)
     : QMainWindow(parent)
     , platform_(std::move(platform))
 {
+    // Before any control exists: an interface, once made for a control, is kept for its lifetime.
+    installControlAccessibility();
     buildControls();
     WinsockMemo->setMaximumBlockCount(kLogLineCeiling);
 
@@ -75,6 +90,9 @@ void TForm1::connectHandlers()
 {
     connect(ProtocolRadioGroup, &TRadioGroup::itemIndexChanged, this, [this](int index) {
         engine_->controls.protocolIndex = index;
+        // In TCP mode the box shows only what the program put there: deaf to the keyboard (CheckData,
+        // ChangeData), its text is read-only to every other way in as well.
+        TransmitIPAddressComboBox->lineEdit()->setReadOnly(index == 1);
         guarded([this] { ChangeArch(); });
     });
     connect(ArchRadioGroup, &TRadioGroup::itemIndexChanged, this, [this](int index) {
@@ -83,10 +101,21 @@ void TForm1::connectHandlers()
     });
     connect(BindButton, &QPushButton::clicked, this, [this] { guarded([this] { Bind(); }); });
     connect(TransmitButton, &QPushButton::clicked, this, [this] { guarded([this] { SendData(); }); });
-    connect(BroadcastCheckBox, &QCheckBox::clicked, this, [this] { guarded([this] { BroadcastCheckBoxClick(); }); });
+    // On every change of the box's state, however it came (a click, Space, an assistive Toggle),
+    // as the click event of the toolkit the design comes from fires. The program never sets the
+    // box itself.
+    connect(BroadcastCheckBox, &QCheckBox::toggled, this, [this] { guarded([this] { BroadcastCheckBoxClick(); }); });
     connect(ClearButton, &QPushButton::clicked, this, [this] { guarded([this] { ClearScreen(); }); });
-    connect(Exit1, &QAction::triggered, this, [this] { guarded([this] { CloseProgram(); }); });
-    connect(About1, &QAction::triggered, this, [this] { guarded([this] { OpenAbout(); }); });
+    // A menu item can be triggered by assistive technology while a modal box blocks the window:
+    // refused then, as a click is.
+    connect(Exit1, &QAction::triggered, this, [this] {
+        if (!blockedByModalWindow(this))
+            guarded([this] { CloseProgram(); });
+    });
+    connect(About1, &QAction::triggered, this, [this] {
+        if (!blockedByModalWindow(this))
+            guarded([this] { OpenAbout(); });
+    });
     connect(TransmitIPAddressComboBox, &QComboBox::activated, this, [this] { guarded([this] { ChangeInfo(); }); });
     TransmitIPAddressComboBox->installEventFilter(this);
     TransmitIPAddressComboBox->lineEdit()->installEventFilter(this);
@@ -252,7 +281,9 @@ void TForm1::ChangeInfo()
 
 void TForm1::OpenAbout()
 {
-    AboutForm->exec();
+    // Modal without a loop of its own: the handler, and an assistive action that ran it, returns
+    // at once, while the window still takes no input until the box closes.
+    AboutForm->show();
 }
 
 void TForm1::ClearScreen()
@@ -291,7 +322,12 @@ int TForm1::displayLineCount() const
 
 void TForm1::logLine(const std::string& line)
 {
+    const bool following = followsItsEnd(WinsockMemo);
     addMemoLine(WinsockMemo, line);
+    // The caret moved on with the new line; the view goes with it, as a memo's own add scrolls its
+    // new line into view.
+    if (following)
+        WinsockMemo->ensureCursorVisible();
 }
 
 void TForm1::refused(const std::string& message)

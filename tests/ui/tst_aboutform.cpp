@@ -1,10 +1,17 @@
 #include "tests/peers/peers.h"
 #include "tests/support/testwindow.h"
+#include "ui/radiogroup.h"
 #include "ui/taboutform.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -20,8 +27,8 @@ namespace {
 enum class Closer { OkButton, CloseBox, EscapeKey };
 
 /// Opens the box modally (by `open`, else by exec()), calls `whileShown` once it is up, closes it
-/// with `closer` and returns its result. If the closer fails to end the modal loop, a fallback
-/// ends it with Accepted so the test fails rather than hangs.
+/// with `closer` and returns its result once it is closed. If the closer fails to close it, a
+/// fallback closes it with Accepted so the test fails rather than hangs.
 int runModal(TAboutForm& box, Closer closer, const std::function<void()>& whileShown = {},
     const std::function<void()>& open = {})
 {
@@ -47,7 +54,52 @@ int runModal(TAboutForm& box, Closer closer, const std::function<void()>& whileS
     if (!open)
         return box.exec();
     open();
+    // The menu opens the box without a loop of its own and returns at once.
+    waitUntil([&box] { return !box.isVisible(); });
     return box.result();
+}
+
+/// What assistive technology finds for a control named in a row: a widget or menu item by its
+/// object name, a radio item as "group/caption", the first entry of the address list as "entry".
+QAccessibleInterface* assistiveTarget(TForm1& form, const QString& name)
+{
+    if (name == QLatin1String("entry"))
+        return QAccessible::queryAccessibleInterface(form.TransmitIPAddressComboBox->view())->child(0);
+    if (name.contains(QLatin1Char('/'))) {
+        auto* group = form.findChild<TRadioGroup*>(name.section(QLatin1Char('/'), 0, 0));
+        QAccessibleInterface* groupFace = QAccessible::queryAccessibleInterface(group);
+        for (int index = 0; index < groupFace->childCount(); ++index) {
+            if (groupFace->child(index)->text(QAccessible::Name) == name.section(QLatin1Char('/'), 1))
+                return groupFace->child(index);
+        }
+        return nullptr;
+    }
+    if (auto* action = form.findChild<QAction*>(name)) {
+        QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(action->parent());
+        for (int index = 0; index < menu->childCount(); ++index) {
+            if (menu->child(index)->object() == action)
+                return menu->child(index);
+        }
+        return nullptr;
+    }
+    return QAccessible::queryAccessibleInterface(form.findChild<QWidget*>(name));
+}
+
+/// Does `action` on `target`: an action by its name, or "edit", which types into a text.
+void act(QAccessibleInterface* target, const QString& action)
+{
+    if (action == QLatin1String("edit"))
+        target->editableTextInterface()->insertText(0, QStringLiteral("9"));
+    else
+        target->actionInterface()->doAction(action);
+}
+
+/// All that the rows' actions could change, in one list to compare.
+QStringList windowState(TForm1& form, int entriesPicked)
+{
+    return {QString::number(form.ProtocolRadioGroup->itemIndex()), QString::number(form.BroadcastCheckBox->isChecked()),
+        form.PortNumberEdit->text(), form.WinsockMemo->toPlainText(), QString::number(form.isVisible()),
+        QString::number(form.BindButton->isDown()), QString::number(entriesPicked)};
 }
 
 } // namespace
@@ -65,6 +117,9 @@ private slots:
     void closesWithCancelResult();
     void reopensCentredWithSameTexts();
     void menuOpensTheOneBoxEachTime();
+    void assistiveAboutReturnsWithTheBoxOpen();
+    void whileOpenTheWindowRefusesAssistiveActions_data();
+    void whileOpenTheWindowRefusesAssistiveActions();
     void dataArrivingWhileTheBoxIsOpenIsShown();
 };
 
@@ -191,6 +246,60 @@ void AboutFormTest::menuOpensTheOneBoxEachTime()
         QCOMPARE(result, int(QDialog::Rejected));
         QVERIFY(!AboutForm->isVisible());
     }
+}
+
+void AboutFormTest::assistiveAboutReturnsWithTheBoxOpen()
+{
+    // A screen reader that chose Help, About waits for the action's answer: it must come while
+    // the box is still open. Were the box to run a loop of its own, this closes it later, so that
+    // the test fails rather than hangs.
+    TestWindow window;
+    QTimer::singleShot(2000, AboutForm, [] { AboutForm->done(QDialog::Accepted); });
+
+    assistiveTarget(window.window(), QStringLiteral("About1"))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(AboutForm->isVisible());
+    QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget*>(AboutForm));
+
+    QTest::mouseClick(AboutForm->BitBtn1, Qt::LeftButton);
+    QVERIFY(!AboutForm->isVisible());
+    QCOMPARE(AboutForm->result(), int(QDialog::Rejected));
+}
+
+void AboutFormTest::whileOpenTheWindowRefusesAssistiveActions_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("action");
+
+    const QString press = QAccessibleActionInterface::pressAction();
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+    QTest::newRow("Bind pressed") << "BindButton" << press;
+    QTest::newRow("TCP chosen") << "ProtocolRadioGroup/TCP" << toggle;
+    QTest::newRow("Broadcast checked") << "BroadcastCheckBox" << toggle;
+    QTest::newRow("bind port edited") << "PortNumberEdit" << "edit";
+    QTest::newRow("log edited") << "WinsockMemo" << "edit";
+    QTest::newRow("address entry picked") << "entry" << press;
+    QTest::newRow("File, Exit chosen") << "Exit1" << press;
+}
+
+void AboutFormTest::whileOpenTheWindowRefusesAssistiveActions()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, action);
+
+    TestWindow window;
+    int entriesPicked = 0;
+    connect(window->TransmitIPAddressComboBox, &QComboBox::activated, this, [&entriesPicked] { ++entriesPicked; });
+    const QStringList before = windowState(window.window(), entriesPicked);
+    QAccessibleInterface* target = assistiveTarget(window.window(), control);
+    QVERIFY(target);
+
+    // The same action does its work once the box is closed, so the row could fail.
+    runModal(*AboutForm, Closer::OkButton, [&] {
+        act(target, action);
+        QCOMPARE(windowState(window.window(), entriesPicked), before);
+    }, [&window] { window->About1->trigger(); });
+    act(target, action);
+    QVERIFY(windowState(window.window(), entriesPicked) != before);
 }
 
 void AboutFormTest::dataArrivingWhileTheBoxIsOpenIsShown()
