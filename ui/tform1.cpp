@@ -112,9 +112,13 @@ void TForm1::connectHandlers()
         if (!blockedByModalWindow(this))
             guarded([this] { CloseProgram(); });
     });
+    // Queued: the modal box runs a loop of its own until it closes, and an assistive action that
+    // chose the item must get its answer first, or the screen reader waits on it.
     connect(About1, &QAction::triggered, this, [this] {
-        if (!blockedByModalWindow(this))
-            guarded([this] { OpenAbout(); });
+        QMetaObject::invokeMethod(this, [this] {
+            if (!blockedByModalWindow(this))
+                guarded([this] { OpenAbout(); });
+        }, Qt::QueuedConnection);
     });
     connect(TransmitIPAddressComboBox, &QComboBox::activated, this, [this] { guarded([this] { ChangeInfo(); }); });
     TransmitIPAddressComboBox->installEventFilter(this);
@@ -281,9 +285,7 @@ void TForm1::ChangeInfo()
 
 void TForm1::OpenAbout()
 {
-    // Modal without a loop of its own: the handler, and an assistive action that ran it, returns
-    // at once, while the window still takes no input until the box closes.
-    AboutForm->show();
+    AboutForm->exec();
 }
 
 void TForm1::ClearScreen()

@@ -152,10 +152,16 @@ def about_box_through_its_action(app, frame, winsock, port_field, bind, pyatspi)
     started = time.monotonic()
     do_action(about, "Press")
     answered_s = time.monotonic() - started
-    boxes = [child for child in children(app) if child.name == "About Box"]
-    if not boxes or not boxes[0].getState().contains(pyatspi.STATE_SHOWING):
-        raise Failure(f"Help, About answered after {answered_s:.1f} s without the About box showing")
-    print(f"Help, About answered its action after {answered_s:.2f} s with the About box open.")
+    # The answer comes before the box runs its modal loop: a screen reader is never kept waiting.
+    if answered_s > 2:
+        raise Failure(f"Help, About answered its action only after {answered_s:.1f} s")
+
+    def shown_box():
+        boxes = [child for child in children(app) if child.name == "About Box"]
+        return boxes if boxes and boxes[0].getState().contains(pyatspi.STATE_SHOWING) else None
+
+    boxes = wait_for("the About box to show", shown_box, 10)
+    print(f"Help, About answered its action after {answered_s:.2f} s and the About box opened.")
 
     # While the box is open the window refuses what the mouse could not do either.
     log = text_of(winsock)

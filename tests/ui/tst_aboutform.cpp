@@ -32,7 +32,14 @@ enum class Closer { OkButton, CloseBox, EscapeKey };
 int runModal(TAboutForm& box, Closer closer, const std::function<void()>& whileShown = {},
     const std::function<void()>& open = {})
 {
-    QTimer::singleShot(0, &box, [&box, closer, whileShown] {
+    // The menu opens the box a turn of the event loop after it was chosen: act once it is up.
+    bool closed = false;
+    QTimer closing;
+    closing.setInterval(10);
+    QObject::connect(&closing, &QTimer::timeout, &box, [&box, &closing, &closed, closer, whileShown] {
+        if (QApplication::activeModalWidget() != &box)
+            return;
+        closing.stop();
         if (whileShown)
             whileShown();
         switch (closer) {
@@ -46,16 +53,17 @@ int runModal(TAboutForm& box, Closer closer, const std::function<void()>& whileS
             QTest::keyClick(&box, Qt::Key_Escape);
             break;
         }
+        closed = true;
     });
-    QTimer::singleShot(2000, &box, [&box] {
+    closing.start();
+    QTimer::singleShot(3000, &box, [&box] {
         if (box.isVisible())
             box.done(QDialog::Accepted);
     });
     if (!open)
         return box.exec();
     open();
-    // The menu opens the box without a loop of its own and returns at once.
-    waitUntil([&box] { return !box.isVisible(); });
+    waitUntil([&box, &closed] { return closed && !box.isVisible(); });
     return box.result();
 }
 
@@ -250,19 +258,18 @@ void AboutFormTest::menuOpensTheOneBoxEachTime()
 
 void AboutFormTest::assistiveAboutReturnsWithTheBoxOpen()
 {
-    // A screen reader that chose Help, About waits for the action's answer: it must come while
-    // the box is still open. Were the box to run a loop of its own, this closes it later, so that
-    // the test fails rather than hangs.
+    // A screen reader that chose Help, About waits for the action's answer: it must come before
+    // the box runs its modal loop. Were the action to wait for the box, the box would show before
+    // the answer and a fallback would close it, so that the test fails rather than hangs.
     TestWindow window;
-    QTimer::singleShot(2000, AboutForm, [] { AboutForm->done(QDialog::Accepted); });
-
-    assistiveTarget(window.window(), QStringLiteral("About1"))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    QVERIFY(AboutForm->isVisible());
-    QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget*>(AboutForm));
-
-    QTest::mouseClick(AboutForm->BitBtn1, Qt::LeftButton);
-    QVERIFY(!AboutForm->isVisible());
-    QCOMPARE(AboutForm->result(), int(QDialog::Rejected));
+    bool answered = false;
+    bool shownAfterTheAnswer = false;
+    const int result = runModal(*AboutForm, Closer::OkButton, [&] { shownAfterTheAnswer = answered; }, [&] {
+        assistiveTarget(window.window(), QStringLiteral("About1"))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        answered = true;
+    });
+    QVERIFY(shownAfterTheAnswer);
+    QCOMPARE(result, int(QDialog::Rejected));
 }
 
 void AboutFormTest::whileOpenTheWindowRefusesAssistiveActions_data()

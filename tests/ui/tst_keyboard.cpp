@@ -403,7 +403,7 @@ void KeyboardTest::menuMnemonics()
     QCOMPARE(controlName(popup), menu);
     QTest::keyClick(popup, itemKey);
 
-    // The box opens without a loop of its own: the key returns while it is still up.
+    // The box runs its modal loop a turn after the key; the closer answers it once it is up.
     QTRY_COMPARE(window->isVisible(), !windowCloses);
     QTRY_COMPARE(aboutOpened, aboutOpens);
     QTRY_VERIFY(!AboutForm->isVisible());
