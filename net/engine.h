@@ -18,6 +18,14 @@ struct Engine {
     {
     }
 
+    /// The window is gone: nothing reaches it any more, and no worker stays blocked on its behalf:
+    /// an acceptor that waits out failing accepts gives up at once.
+    void shutDown()
+    {
+        output->close();
+        state.stopServing();
+    }
+
     std::shared_ptr<SocketApi> sockets;
     std::shared_ptr<OutputQueue> output;
     EndpointState state;

@@ -54,7 +54,7 @@ TForm1::TForm1(Platform platform, QWidget* parent)
 TForm1::~TForm1()
 {
     // Workers may outlive the window: from now on what they send is dropped.
-    engine_->output->close();
+    engine_->shutDown();
 }
 
 void TForm1::keepSnapshotCurrent()
