@@ -174,7 +174,7 @@ void TForm1::CloseProgram()
 
 void TForm1::ChangeArch()
 {
-    net::cancelConnectAndCloseIfPositive(*engine_, *this);
+    net::leaveMode(*engine_, *this);
 
     TransmitButton->setVisible(false);
     TransmitIPAddressComboBox->setEnabled(false);
@@ -217,7 +217,7 @@ void TForm1::ChangeArch()
 
 void TForm1::ChangeMode()
 {
-    net::cancelConnectAndCloseIfPositive(*engine_, *this);
+    net::leaveMode(*engine_, *this);
 
     const bool client = ArchRadioGroup->itemIndex() == 0;
     BindLabel->setVisible(!client);

@@ -198,6 +198,11 @@ int FaultySocketApi::setBroadcast(net::SOCKET s, int value)
     return real_.setBroadcast(s, value);
 }
 
+int FaultySocketApi::holdSends(net::SOCKET s, bool held)
+{
+    return real_.holdSends(s, held);
+}
+
 int FaultySocketApi::closesocket(net::SOCKET s)
 {
     {

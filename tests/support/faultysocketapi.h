@@ -61,6 +61,7 @@ public:
     int sendto(net::SOCKET s, const char* buffer, int length, int flags,
                const net::SocketAddress& to) override;
     int setBroadcast(net::SOCKET s, int value) override;
+    int holdSends(net::SOCKET s, bool held) override;
     int closesocket(net::SOCKET s) override;
     int lastError() override;
 
