@@ -201,6 +201,8 @@ struct PosixSocketApi::Entry {
     const int holdFd;
     /// Datagram (or other message-based) socket: a receive reports a truncated message.
     const bool messages;
+    /// What the kernel granted a datagram socket's receive buffer; set before the entry is shared.
+    int receiveBuffer = 0;
     const std::shared_ptr<Closure> closure = std::make_shared<Closure>();
 
 private:
@@ -284,6 +286,12 @@ std::optional<int> PosixSocketApi::descriptor(SOCKET s) const
     return entry ? std::optional<int>(entry->fd) : std::nullopt;
 }
 
+std::optional<int> PosixSocketApi::receiveBufferSize(SOCKET s) const
+{
+    const auto entry = lookUp(s);
+    return entry ? std::optional<int>(entry->receiveBuffer) : std::nullopt;
+}
+
 SOCKET PosixSocketApi::enter(std::shared_ptr<Entry> entry)
 {
     SOCKET handle = nextHandle.load(std::memory_order_relaxed);
@@ -361,16 +369,20 @@ SOCKET PosixSocketApi::socket(int family, int type, int protocol)
         return failSocket(errno);
 
     const int baseType = type & ~(SOCK_NONBLOCK | SOCK_CLOEXEC);
+    int granted = 0;
     if (baseType == SOCK_DGRAM) {
-        // Best effort: the kernel caps it at net.core.rmem_max.
+        // Best effort: the kernel caps it at net.core.rmem_max without a word, so read it back.
         const int size = datagramReceiveBuffer;
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        socklen_t length = sizeof granted;
+        ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &length);
     }
 
     int error = 0;
     auto entry = makeEntry<Entry>(fd, baseType != SOCK_STREAM, error);
     if (!entry)
         return failSocket(error);
+    entry->receiveBuffer = granted;
     return enter(std::move(entry));
 }
 

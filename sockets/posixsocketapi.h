@@ -51,6 +51,11 @@ public:
     int closesocket(SOCKET s) override;
     int lastError() override;
 
+    /// The receive buffer the kernel granted a datagram socket when it was made, read back (it
+    /// caps what was asked at net.core.rmem_max, silently, and reports twice the size for its own
+    /// bookkeeping); 0 for a stream socket; nothing for a handle that is not open.
+    std::optional<int> receiveBufferSize(SOCKET s) const;
+
 private:
     /// Tests reach the two hooks below through this type alone.
     friend struct PosixSocketApiTestAccess;

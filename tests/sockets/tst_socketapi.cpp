@@ -905,6 +905,8 @@ private slots:
         ::close(plain);
 
         qInfo("SO_RCVBUF %d (default %d, rmem_max %ld)", received, defaultSize, rmemMax);
+        // The layer reads back what the kernel granted.
+        QCOMPARE(api.receiveBufferSize(s), std::optional<int>(received));
         const long asked = std::min<long>(4 * 1024 * 1024, rmemMax > 0 ? rmemMax : 4 * 1024 * 1024);
         // Linux reports twice the size asked for (its bookkeeping overhead).
         QVERIFY(received >= asked);
