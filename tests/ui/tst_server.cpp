@@ -329,6 +329,26 @@ private slots:
             qPrintable(QString::number(window.sockets().injectedAcceptFailures())));
     }
 
+    void acceptorWaitingOutFailuresEndsWithItsListener()
+    {
+        TestWindow window;
+        window.sockets().failAccepts(EMFILE);
+        QVERIFY(window.listenTcpOnFreePort());
+        const QString line = QStringLiteral("accept failed: %1").arg(EMFILE);
+        QVERIFY(window.waitForLog(line));
+
+        // A new run closes the listener the acceptor waits on: it gives its slot back, while the
+        // new run's acceptor, on the next free slot, waits out failures of its own.
+        const std::uint16_t port = window.listenTcpOnFreePort();
+        QVERIFY(port);
+        QVERIFY(waitUntil([&] { return window.state().slot(0).InUse == 0; }));
+        QVERIFY(waitUntil([&] { return window.log().count(line) == 2; }));
+        window.sockets().failAccepts(0);
+        peers::TcpClient client(port);
+        QVERIFY(window.waitForLog(QStringLiteral("Connection from: 127.0.0.1")));
+        QVERIFY(window.state().slot(1).Socket != 0);
+    }
+
     void pickWithNoMatchingSlotChangesNothing()
     {
         // At start the list holds the design-time address, which no slot records.
