@@ -34,11 +34,11 @@ std::vector<RowSpec> chosenRows(const Options& options)
     return rows;
 }
 
-RunSetting runSetting(int seconds)
+RunSetting runSetting(int seconds, const BenchWindow& window)
 {
     return RunSetting{seconds, qVersion(), QGuiApplication::platformName().toStdString(),
         std::thread::hardware_concurrency(), kernelsockets::receiveBufferMax(), kProgramReceiveBuffer,
-        peers::udpReceiver(kProgramReceiveBuffer).receiveBufferSize()};
+        peers::udpReceiver(kProgramReceiveBuffer).receiveBufferSize(), window.udpReceiveBufferGranted()};
 }
 
 int run(int argc, char** argv, const Options& options)
@@ -58,7 +58,7 @@ int run(int argc, char** argv, const Options& options)
         std::fprintf(stderr, "running %s...\n", row.name.c_str());
         results.push_back(runRow(row, window, duration));
     }
-    printReport(runSetting(options.seconds), results);
+    printReport(runSetting(options.seconds, window), results);
     return 0;
 }
 

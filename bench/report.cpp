@@ -62,8 +62,10 @@ void printReport(const RunSetting& setting, const std::vector<RowResult>& rows)
 {
     std::printf("Ondara flood benchmark: %d s per row, Qt %s on %s, %u cores, all traffic on 127.0.0.1\n",
         setting.seconds, setting.qtVersion.c_str(), setting.platform.c_str(), setting.cores);
-    std::printf("net.core.rmem_max = %llu; the program's UDP socket asks SO_RCVBUF %d, the kernel grants %d\n\n",
-        setting.receiveBufferMax, setting.receiveBufferAsked, setting.receiveBufferGranted);
+    std::printf("net.core.rmem_max = %llu; SO_RCVBUF asked %d; the kernel grants the program's UDP socket %d, "
+                "the bare loop's %d\n\n",
+        setting.receiveBufferMax, setting.receiveBufferAsked, setting.programReceiveBufferGranted,
+        setting.receiveBufferGranted);
     printTable(rows);
     printLegend();
     printTargets(rows);

@@ -69,7 +69,7 @@ TForm1::TForm1(Platform platform, QWidget* parent)
 TForm1::~TForm1()
 {
     // Workers may outlive the window: from now on what they send is dropped.
-    engine_->output->close();
+    engine_->shutDown();
 }
 
 void TForm1::keepSnapshotCurrent()
@@ -207,7 +207,7 @@ void TForm1::CloseProgram()
 
 void TForm1::ChangeArch()
 {
-    net::cancelConnectAndCloseIfPositive(*engine_, *this);
+    net::leaveMode(*engine_, *this);
 
     TransmitButton->setVisible(false);
     TransmitIPAddressComboBox->setEnabled(false);
@@ -250,7 +250,7 @@ void TForm1::ChangeArch()
 
 void TForm1::ChangeMode()
 {
-    net::cancelConnectAndCloseIfPositive(*engine_, *this);
+    net::leaveMode(*engine_, *this);
 
     const bool client = ArchRadioGroup->itemIndex() == 0;
     BindLabel->setVisible(!client);
