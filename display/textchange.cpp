@@ -1,0 +1,45 @@
+#include "display/textchange.h"
+
+#include <algorithm>
+
+namespace {
+
+/// The one change from `before` to `after`: what lies between what they start and end with alike.
+TextChange between(std::string_view before, std::string_view after)
+{
+    const std::size_t prefix
+        = static_cast<std::size_t>(std::mismatch(before.begin(), before.end(), after.begin(), after.end()).first - before.begin());
+    const std::size_t most = std::min(before.size(), after.size()) - prefix;
+    const auto suffix = static_cast<std::size_t>(
+        std::mismatch(before.rbegin(), before.rbegin() + static_cast<std::ptrdiff_t>(most), after.rbegin()).first - before.rbegin());
+    return TextChange{prefix, std::string(before.substr(prefix, before.size() - prefix - suffix)),
+        std::string(after.substr(prefix, after.size() - prefix - suffix))};
+}
+
+} // namespace
+
+std::size_t toldCharacters(const std::vector<TextChange>& changes)
+{
+    std::size_t characters = 0;
+    for (const TextChange& each : changes)
+        characters += each.removed.size() + each.inserted.size();
+    return characters;
+}
+
+std::vector<TextChange> describeChange(std::string_view before, std::string_view after, std::size_t appended)
+{
+    std::vector<TextChange> whole;
+    if (before != after)
+        whole.push_back(between(before, after));
+    appended = std::min(appended, after.size());
+    if (appended == 0)
+        return whole;
+
+    // The text without what came last, then what came last at its end.
+    const std::string_view body = after.substr(0, after.size() - appended);
+    std::vector<TextChange> split;
+    if (before != body)
+        split.push_back(between(before, body));
+    split.push_back(TextChange{body.size(), {}, std::string(after.substr(body.size()))});
+    return toldCharacters(split) < toldCharacters(whole) ? split : whole;
+}
