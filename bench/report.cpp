@@ -43,8 +43,10 @@ void printLegend()
 {
     std::printf("\n"
                 "TCP rows  one client (or 15) sending as fast as the window takes it: 64 B lines\n"
-                "          (CR LF, naming client and number), one byte ('x' over and over), or words\n"
-                "          (\"abcdefg \" over and over); the last two have no line break at all\n"
+                "          (CR LF, naming client and number), one byte ('x' over and over), words\n"
+                "          (\"abcdefg \" over and over), prose (an English paragraph over and over),\n"
+                "          random words (1 to 15 letters, seeded) or \"hello world \" over and over;\n"
+                "          all but the first have no line break at all\n"
                 "offered   what the bench tried to send, per second of flood\n"
                 "shown     what reached the display model, per second from the first send until the last was\n"
                 "          shown; shown n = sent - drops (UDP), all bytes sent (TCP)\n"

@@ -88,7 +88,9 @@ QRect DataDisplay::caretRect() const
     const int first = firstVisibleLine();
     if (caret.line < first || caret.line > first + visibleLineCount())
         return {};
-    const qreal x = caret.line < buffer_.lineCount() ? pixels(penAt(buffer_.line(caret.line).text, caret.column)) : kMargin;
+    // After blanks that hang past the edge, the caret waits at the edge.
+    const std::int32_t pen = caret.line < buffer_.lineCount() ? penAt(buffer_.line(caret.line).text, caret.column) : 0;
+    const qreal x = pixels(std::min(pen, breaker_->width()));
     const int top = kMargin + (caret.line - first) * lineHeight_;
     return QRectF(QPointF(x, top), QPointF(x + 1, top + lineHeight_)).toAlignedRect();
 }

@@ -23,6 +23,8 @@ void LineBuffer::changed()
 
 void LineBuffer::append(std::string_view text)
 {
+    if (characters_ > limits_.ceilingAtCharacters)
+        applyCeiling();
     trim();
     if (text.empty())
         return;

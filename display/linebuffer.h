@@ -44,6 +44,9 @@ public:
     static constexpr int kTrimDeletions = 19;
     /// Past this the oldest lines go, so that a flood of many-line data cannot exhaust memory.
     static constexpr int kCeiling = 10000;
+    /// An append that finds the text longer than this applies the ceiling first: a fast stream
+    /// would otherwise pile up between two frames.
+    static constexpr std::size_t kCeilingAtCharacters = std::size_t(2) << 20;
 
     /// How many lines make a trim, how many it deletes, and the ceiling. The display's are the
     /// defaults; a fuzzer takes smaller ones to reach them within a few dozen lines.
@@ -51,6 +54,7 @@ public:
         int trimThreshold = kTrimThreshold;
         int trimDeletions = kTrimDeletions;
         int ceiling = kCeiling;
+        std::size_t ceilingAtCharacters = kCeilingAtCharacters;
     };
 
     explicit LineBuffer(const LineBreaker& breaker);
@@ -58,6 +62,7 @@ public:
 
     /// Trims, then adds the text at the very end: text without a line break continues the last
     /// line. CR LF, a lone LF and a lone CR each end a line, also a CR LF split across appends.
+    /// A text past ceilingAtCharacters gets the ceiling first.
     void append(std::string_view text);
     /// More than 250 lines (the threshold): deletes the line at 1, 2, ..., 19 in turn.
     void trim();

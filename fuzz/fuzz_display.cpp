@@ -37,8 +37,10 @@ namespace {
 constexpr std::size_t kMaxInput = 4096;
 // Enough appends of some fifty lines each to pass the ceiling.
 constexpr int kFloodAppends = 200;
-// A few appends at the ceiling show that it holds; more would only repeat them.
-constexpr int kAppendsAtCeiling = 4;
+// A few frames at the ceiling show that it holds; more would only repeat them.
+constexpr int kFramesAtCeiling = 4;
+// A flood's appends between two frames, as a busy window takes them.
+constexpr int kAppendsPerFrame = 8;
 
 // Never destroyed: tearing widgets down among the exit-time globals could only misfire.
 Windows* windows = nullptr;
@@ -167,16 +169,19 @@ void flood(const std::vector<std::string>& texts)
         return;
     int appends = 0;
     int atCeiling = 0;
-    while (appends < kFloodAppends && atCeiling < kAppendsAtCeiling) {
+    while (appends < kFloodAppends && atCeiling < kFramesAtCeiling) {
         for (const std::string& text : texts) {
             window->appendToDisplay(text);
+            if (++appends % kAppendsPerFrame != 0)
+                continue;
+            // At each frame the ceiling holds.
             window->refreshDisplay();
             const int lines = window->displayLineCount();
             if (lines > LineBuffer::kCeiling)
                 fuzzFailure("the display holds " + std::to_string(lines) + " lines, past the ceiling");
             if (lines >= LineBuffer::kCeiling - 2 * LineBuffer::kTrimDeletions)
                 ++atCeiling;
-            if (++appends == kFloodAppends || atCeiling == kAppendsAtCeiling)
+            if (appends >= kFloodAppends || atCeiling == kFramesAtCeiling)
                 break;
         }
     }

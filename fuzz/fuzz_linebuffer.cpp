@@ -71,8 +71,9 @@ const LineBreaker& breakerFor(std::uint8_t pick, std::uint8_t width)
     return found->second;
 }
 
-/// The display's own limits, or a trim of a few deletions at a threshold of a few dozen lines and
-/// a ceiling a little above it, so that a small input reaches both. Each deletion can take up to
+/// The display's own limits, or a trim of a few deletions at a threshold of a few dozen lines, a
+/// ceiling a little above it and a character mark for appends near that, so that a small input
+/// reaches them all. Each deletion can take up to
 /// three lines with it (the lines around it join), so the last deletion still finds its line
 /// above four times as many lines as deletions.
 LineBuffer::Limits limitsFor(std::uint8_t pick)
@@ -81,7 +82,8 @@ LineBuffer::Limits limitsFor(std::uint8_t pick)
         return LineBuffer::Limits{};
     const int deletions = 1 + pick % 8;
     const int threshold = 4 * deletions + 1 + pick / 8 % 4;
-    return LineBuffer::Limits{threshold, deletions, threshold + 1 + pick / 32 * 4};
+    const int ceiling = threshold + 1 + pick / 32 * 4;
+    return LineBuffer::Limits{threshold, deletions, ceiling, static_cast<std::size_t>(2 * ceiling)};
 }
 
 struct Followed {

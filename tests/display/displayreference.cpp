@@ -109,6 +109,8 @@ void DisplayReference::deleteLine(int line)
 
 void DisplayReference::append(const std::string& text)
 {
+    if (text_.size() > limits_.ceilingAtCharacters)
+        applyCeiling();
     // Every line holds a character or a line break at the least, so a short text needs no count.
     const auto threshold = static_cast<std::size_t>(limits_.trimThreshold);
     if (text_.size() > threshold && referenceSpans(text_, breaker_, threshold + 1).size() > threshold) {

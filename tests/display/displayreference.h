@@ -41,8 +41,9 @@ class DisplayReference final {
 public:
     explicit DisplayReference(const LineBreaker& breaker, LineBuffer::Limits limits = LineBuffer::Limits{});
 
-    /// More than 250 lines (the threshold): the lines at 1, 2, ..., 19 (the deletions) go, one
-    /// after another; then the text is added at the very end.
+    /// A text past its character mark gets the ceiling first. Then, more than 250 lines (the
+    /// threshold): the lines at 1, 2, ..., 19 (the deletions) go, one after another; then the
+    /// text is added at the very end.
     void append(const std::string& text);
     /// Past the ceiling the first lines go. Deleting the first line changes no other, so they go
     /// in one cut.

@@ -216,6 +216,21 @@ private slots:
         QCOMPARE(std::string(buffer.line(buffer.lineCount() - 1).text), std::string("L11999"));
     }
 
+    void longTextGetsTheCeilingAtAnAppend()
+    {
+        // No frame comes: the appends themselves keep the text near the ceiling once it passes
+        // the character mark.
+        const LineBuffer::Limits limits{LineBuffer::kTrimThreshold, LineBuffer::kTrimDeletions, 300, 4000};
+        LineBuffer buffer(breakerOfWidth(), limits);
+        DisplayReference reference(breakerOfWidth(), limits);
+        for (int append = 0; append < 20; ++append) {
+            buffer.append(numberedLines(append * 400, 400, "\n"));
+            reference.append(numberedLines(append * 400, 400, "\n"));
+            QVERIFY(buffer.characterCount() < limits.ceilingAtCharacters + 400 * 7);
+        }
+        expectSameLines(buffer, reference, "at the end");
+    }
+
     void offsetsCountLineBreaksAsReceived_data()
     {
         QTest::addColumn<int>("from");
