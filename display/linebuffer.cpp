@@ -29,6 +29,13 @@ void LineBuffer::append(std::string_view text)
     if (text.empty())
         return;
     changed();
+    // While the total is known, it follows the append: the lines of the open paragraph it goes on
+    // with, and of those it adds, are counted again; no other line changes.
+    std::size_t touched = paragraphs_.size();
+    if (exactLines_ && !paragraphs_.empty() && paragraphs_.back().end() == LineEnd::Open) {
+        --touched;
+        *exactLines_ -= paragraphs_.back().knownLines();
+    }
     std::size_t at = 0;
     if (text.front() == '\n' && !paragraphs_.empty() && paragraphs_.back().end() == LineEnd::Cr) {
         // The LF completes a CR that ended the previous append.
@@ -62,6 +69,12 @@ void LineBuffer::append(std::string_view text)
         endParagraph(kind);
         at = lineBreak + breakText(kind).size();
     }
+    if (exactLines_) {
+        for (std::size_t each = touched; each < paragraphs_.size(); ++each) {
+            paragraphs_[each].breakLines(breaker_, std::numeric_limits<int>::max(), work_);
+            *exactLines_ += paragraphs_[each].knownLines();
+        }
+    }
 }
 
 void LineBuffer::addToParagraph(std::string_view text)
@@ -92,6 +105,7 @@ void LineBuffer::trim()
     if (!hasMoreLinesThan(limits_.trimThreshold))
         return;
     changed();
+    exactLines_.reset();
     // Each deletion moves the later lines up, so these remove what stood at 1, 3, ..., 37.
     for (int line = 1; line <= limits_.trimDeletions; ++line)
         deleteLine(line);
@@ -99,6 +113,11 @@ void LineBuffer::trim()
 
 bool LineBuffer::hasMoreLinesThan(int count) const
 {
+    if (exactLines_)
+        return *exactLines_ > count;
+    // Every paragraph holds a line at the least (no empty one stays open).
+    if (paragraphs_.size() > static_cast<std::size_t>(count))
+        return true;
     // What each paragraph has at the least usually settles it without breaking a line.
     int atLeast = 0;
     for (const Paragraph& each : paragraphs_) {
@@ -113,6 +132,8 @@ bool LineBuffer::hasMoreLinesThan(int count) const
         if (counted > count)
             return true;
     }
+    // Every paragraph was broken to its end.
+    exactLines_ = counted;
     return false;
 }
 
@@ -189,12 +210,14 @@ void LineBuffer::applyCeiling()
         first.dropFirstLines(excess);
         excess = 0;
     }
+    exactLines_ = limits_.ceiling;
 }
 
 void LineBuffer::setBreaker(const LineBreaker& breaker)
 {
     breaker_ = breaker;
     changed();
+    exactLines_.reset();
     for (Paragraph& each : paragraphs_)
         each.forgetLines();
 }
@@ -204,6 +227,7 @@ void LineBuffer::clear()
     paragraphs_.clear();
     characters_ = 0;
     changed();
+    exactLines_ = 0;
 }
 
 void LineBuffer::index(bool lines) const
@@ -219,7 +243,8 @@ void LineBuffer::index(bool lines) const
         firstOffsets_[at] = offset;
         offset += each.length();
         if (lines) {
-            each.breakLines(breaker_, std::numeric_limits<int>::max(), work_);
+            if (!each.allLinesKnown())
+                each.breakLines(breaker_, std::numeric_limits<int>::max(), work_);
             firstLines_[at] = line;
             line += each.knownLines();
         }
@@ -228,6 +253,7 @@ void LineBuffer::index(bool lines) const
     if (lines) {
         linesKnown_ = true;
         lineCount_ = line;
+        exactLines_ = line;
     }
 }
 

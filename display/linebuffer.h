@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,4 +128,7 @@ private:
     mutable int lineCount_ = 0;
     mutable bool offsetsKnown_ = false;
     mutable bool linesKnown_ = false;
+    /// Every line counted, while no trim or new width has made lines to break again: the trim's
+    /// test then costs nothing, whatever the number of paragraphs.
+    mutable std::optional<int> exactLines_ = 0;
 };

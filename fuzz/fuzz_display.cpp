@@ -40,7 +40,7 @@ constexpr int kFloodAppends = 200;
 // A few frames at the ceiling show that it holds; more would only repeat them.
 constexpr int kFramesAtCeiling = 4;
 // A flood's appends between two frames, as a busy window takes them.
-constexpr int kAppendsPerFrame = 8;
+constexpr int kAppendsPerFrame = 32;
 
 // Never destroyed: tearing widgets down among the exit-time globals could only misfire.
 Windows* windows = nullptr;
