@@ -38,7 +38,10 @@ struct TextPosition {
 ///
 /// Offsets count characters of the whole text, line breaks as received. Serials name characters
 /// for good: a character keeps its serial while text before it comes and goes, so a view or a
-/// selection can hold on to a place.
+/// selection can hold on to a place. A reader that goes through the text as it grows (a search)
+/// holds the serial of where it stopped, serialAt(characterCount()): offsetOfSerial() of it later
+/// is where the newer text starts, and a held serial whose character went is found to have gone
+/// when serialAt(offsetOfSerial(serial)) differs from it.
 class LineBuffer final {
 public:
     static constexpr int kTrimThreshold = 250;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "display/linebreaker.h"
 #include "display/frontvector.h"
+#include "display/linebreaker.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -72,8 +72,8 @@ public:
 
     /// Deletes a known wrapped line (not the last): the text after it joins the line before.
     void eraseWrappedLine(int line, const LineBreaker& breaker, BreakWork& work);
-    /// Puts the text of `head` before its known line `line` before this text: the paragraph that
-    /// held `line` and its break as its last line lost them, and joins this one.
+    /// Puts `head`'s text up to the start of its line `line` before this text: `head` lost that
+    /// line, its last, with the break after it, and what stands before joins this paragraph.
     void joinAfter(const Paragraph& head, int line, const LineBreaker& breaker, BreakWork& work);
     /// Deletes the text from the start of `line` on, the line break with it: the paragraph becomes
     /// the open last one.
@@ -117,5 +117,6 @@ private:
     mutable FrontVector<std::size_t> starts_;
     /// Whether the last known line runs to the end.
     mutable bool complete_ = false;
+    /// How many lines there are at the least: exact when complete_.
     mutable int atLeast_ = 0;
 };

@@ -102,7 +102,7 @@ public:
     void append(std::string_view text)
     {
         buffer_.append(text);
-        reference_.append(std::string(text));
+        reference_.append(text);
         if (buffer_.characterCount() != reference_.text().size())
             fuzzFailure("the buffer counts " + std::to_string(buffer_.characterCount()) + " characters, the reference "
                 + std::to_string(reference_.text().size()) + where());

@@ -107,7 +107,7 @@ void DisplayReference::deleteLine(int line)
     text_.erase(doomed.start, doomed.length);
 }
 
-void DisplayReference::append(const std::string& text)
+void DisplayReference::append(std::string_view text)
 {
     if (text_.size() > limits_.ceilingAtCharacters)
         applyCeiling();

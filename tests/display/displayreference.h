@@ -4,6 +4,7 @@
 #include "display/linebuffer.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// A shown line of a whole text: where it starts, its characters, and its length with the line
@@ -44,7 +45,7 @@ public:
     /// A text past its character mark gets the ceiling first. Then, more than 250 lines (the
     /// threshold): the lines at 1, 2, ..., 19 (the deletions) go, one after another; then the
     /// text is added at the very end.
-    void append(const std::string& text);
+    void append(std::string_view text);
     /// Past the ceiling the first lines go. Deleting the first line changes no other, so they go
     /// in one cut.
     void applyCeiling();
