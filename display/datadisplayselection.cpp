@@ -14,10 +14,16 @@ namespace {
 // How much text a word search reads at a time.
 constexpr std::size_t kWordChunk = 256;
 
-bool isWordCharacter(unsigned char c)
+bool isWordCharacter(char each)
 {
+    const auto c = static_cast<unsigned char>(each);
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'
         || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
+}
+
+bool notWordCharacter(char c)
+{
+    return !isWordCharacter(c);
 }
 
 QString latin1(const std::string& text)
@@ -185,7 +191,7 @@ void DataDisplay::selectWordAt(TextPosition position)
         return;
     position.column = std::min(position.column, line.text.size() - 1);
     const std::size_t at = buffer_.offsetOf(position);
-    if (!isWordCharacter(static_cast<unsigned char>(line.text[position.column]))) {
+    if (!isWordCharacter(line.text[position.column])) {
         setSelectionOffsets(at, at + 1);
         return;
     }
@@ -194,14 +200,14 @@ void DataDisplay::selectWordAt(TextPosition position)
     for (bool more = true; more && start > 0;) {
         const std::size_t from = start - std::min(start, kWordChunk);
         const std::string chunk = buffer_.text(from, start);
-        const auto stop = std::find_if(chunk.rbegin(), chunk.rend(), [](char c) { return !isWordCharacter(static_cast<unsigned char>(c)); });
+        const auto stop = std::find_if(chunk.rbegin(), chunk.rend(), notWordCharacter);
         start -= static_cast<std::size_t>(stop - chunk.rbegin());
         more = stop == chunk.rend();
     }
     std::size_t end = at;
     for (bool more = true; more && end < buffer_.characterCount();) {
         const std::string chunk = buffer_.text(end, end + kWordChunk);
-        const auto stop = std::find_if(chunk.begin(), chunk.end(), [](char c) { return !isWordCharacter(static_cast<unsigned char>(c)); });
+        const auto stop = std::find_if(chunk.begin(), chunk.end(), notWordCharacter);
         end += static_cast<std::size_t>(stop - chunk.begin());
         more = stop == chunk.end();
     }

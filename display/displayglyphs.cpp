@@ -41,7 +41,8 @@ Advances advancesOf(const QFont& font)
     Advances advances;
     for (int c = 0; c < 256; ++c) {
         const qreal pixels = metrics.horizontalAdvance(shownGlyph(static_cast<unsigned char>(c)));
-        advances.of[static_cast<std::size_t>(c)] = static_cast<std::int32_t>(std::lround(pixels * displaymetrics::kUnitsPerPixel));
+        const qreal units = pixels * displaymetrics::kUnitsPerPixel;
+        advances.of[static_cast<std::size_t>(c)] = static_cast<std::int32_t>(std::lround(units));
     }
     advances.tabStop = static_cast<std::int32_t>(kTabStopPixels * displaymetrics::kUnitsPerPixel);
     return advances;

@@ -260,13 +260,15 @@ void LineBuffer::index(bool lines) const
 std::size_t LineBuffer::paragraphAtOffset(std::size_t offset) const
 {
     index(false);
-    return static_cast<std::size_t>(std::upper_bound(firstOffsets_.begin(), firstOffsets_.end(), offset) - firstOffsets_.begin()) - 1;
+    const auto after = std::upper_bound(firstOffsets_.begin(), firstOffsets_.end(), offset);
+    return static_cast<std::size_t>(after - firstOffsets_.begin()) - 1;
 }
 
 std::size_t LineBuffer::paragraphAtLine(int line) const
 {
     index(true);
-    return static_cast<std::size_t>(std::upper_bound(firstLines_.begin(), firstLines_.end(), line) - firstLines_.begin()) - 1;
+    const auto after = std::upper_bound(firstLines_.begin(), firstLines_.end(), line);
+    return static_cast<std::size_t>(after - firstLines_.begin()) - 1;
 }
 
 int LineBuffer::lineCount() const

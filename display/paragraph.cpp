@@ -139,8 +139,11 @@ void Paragraph::erase(std::size_t from, std::size_t to)
     const std::uint64_t serialAfter = serialAt(to);
 
     // No line starts inside what goes; the start of what follows stays.
-    const auto firstGone = static_cast<std::size_t>(std::lower_bound(starts_.begin(), starts_.end(), front_ + from) - starts_.begin());
-    const auto lastGone = static_cast<std::size_t>(std::lower_bound(starts_.begin(), starts_.end(), front_ + to) - starts_.begin());
+    const auto startIndex = [this](std::size_t offset) {
+        return static_cast<std::size_t>(std::lower_bound(starts_.begin(), starts_.end(), front_ + offset) - starts_.begin());
+    };
+    const std::size_t firstGone = startIndex(from);
+    const std::size_t lastGone = startIndex(to);
     starts_.erase(firstGone, lastGone);
     if (from < size() - to) {
         std::memmove(buffer_.data() + front_ + gone, buffer_.data() + front_, from);

@@ -4,14 +4,22 @@
 
 namespace {
 
+/// How many characters two texts have alike from where the iterators start, at most `most`.
+template <typename Iterator>
+std::size_t alike(Iterator one, Iterator other, std::size_t most)
+{
+    std::size_t count = 0;
+    while (count < most && one[static_cast<std::ptrdiff_t>(count)] == other[static_cast<std::ptrdiff_t>(count)])
+        ++count;
+    return count;
+}
+
 /// The one change from `before` to `after`: what lies between what they start and end with alike.
 TextChange between(std::string_view before, std::string_view after)
 {
-    const std::size_t prefix
-        = static_cast<std::size_t>(std::mismatch(before.begin(), before.end(), after.begin(), after.end()).first - before.begin());
-    const std::size_t most = std::min(before.size(), after.size()) - prefix;
-    const auto suffix = static_cast<std::size_t>(
-        std::mismatch(before.rbegin(), before.rbegin() + static_cast<std::ptrdiff_t>(most), after.rbegin()).first - before.rbegin());
+    const std::size_t shorter = std::min(before.size(), after.size());
+    const std::size_t prefix = alike(before.begin(), after.begin(), shorter);
+    const std::size_t suffix = alike(before.rbegin(), after.rbegin(), shorter - prefix);
     return TextChange{prefix, std::string(before.substr(prefix, before.size() - prefix - suffix)),
         std::string(after.substr(prefix, after.size() - prefix - suffix))};
 }

@@ -23,7 +23,9 @@ void layOut(std::string_view paragraph, const LineBreaker& breaker, std::size_t 
         x = 0;
         placed = false;
     };
-    const auto advance = [&](std::size_t at) { return breaker.advance(static_cast<std::int32_t>(x), static_cast<unsigned char>(paragraph[at])); };
+    const auto advance = [&](std::size_t at) {
+        return breaker.advance(static_cast<std::int32_t>(x), static_cast<unsigned char>(paragraph[at]));
+    };
 
     std::size_t at = 0;
     while (at < paragraph.size() && lines.size() < most) {

@@ -25,11 +25,11 @@ struct ReferenceSpan {
 
 /// The lines of a text worked out afresh, from the start and at most `most` of them (the layout
 /// goes from left to right, so the first lines need only the text they hold): CR LF, a lone CR and
-/// a lone LF each end a paragraph, and the empty line after a final break is none. Each paragraph is laid out word by word and blank by
-/// blank with the breaker's advances and width alone: a word goes on the line if it fits, else it
-/// starts the next one, and a word wider than a line is cut where it stops fitting; a blank goes on
-/// the line while the line's pen stays within two widths (what passes the edge hangs), else it
-/// starts the next line.
+/// a lone LF each end a paragraph, and the empty line after a final break is none. Each paragraph
+/// is laid out word by word and blank by blank with the breaker's advances and width alone: a word
+/// goes on the line if it fits, else it starts the next one, and a word wider than a line is cut
+/// where it stops fitting; a blank goes on the line while the line's pen stays within two widths
+/// (what passes the edge hangs), else it starts the next line.
 std::vector<ReferenceSpan> referenceSpans(
     const std::string& text, const LineBreaker& breaker, std::size_t most = std::string::npos);
 /// The same lines with their characters.
