@@ -8,7 +8,6 @@
 
 #include <QApplication>
 
-#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -22,16 +21,6 @@ std::vector<std::string> rowNames()
     for (const RowSpec& row : rowCatalogue())
         names.push_back(row.name);
     return names;
-}
-
-std::vector<RowSpec> chosenRows(const Options& options)
-{
-    std::vector<RowSpec> rows;
-    for (const RowSpec& row : rowCatalogue()) {
-        if (options.rows.empty() || std::find(options.rows.begin(), options.rows.end(), row.name) != options.rows.end())
-            rows.push_back(row);
-    }
-    return rows;
 }
 
 RunSetting runSetting(int seconds, const BenchWindow& window)
@@ -54,7 +43,7 @@ int run(int argc, char** argv, const Options& options)
 
     const std::chrono::seconds duration(options.seconds);
     std::vector<RowResult> results;
-    for (const RowSpec& row : chosenRows(options)) {
+    for (const RowSpec& row : rowsToRun(options.rows)) {
         std::fprintf(stderr, "running %s...\n", row.name.c_str());
         results.push_back(runRow(row, window, duration));
     }
