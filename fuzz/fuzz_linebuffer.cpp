@@ -37,15 +37,14 @@ constexpr std::size_t kCheckedOffsets = 16;
 // and the reference's cost grows with each.
 constexpr int kMostOperations = 12;
 
-/// About `kCheckedOffsets` offsets from 0 to `size`, both ends included.
-std::vector<std::size_t> sampledOffsets(std::size_t size)
+/// Calls `check` with about `kCheckedOffsets` offsets from 0 to `size`, both ends included.
+template <typename Check>
+void forSampledOffsets(std::size_t size, Check check)
 {
-    std::vector<std::size_t> offsets;
     const std::size_t step = size / kCheckedOffsets + 1;
     for (std::size_t offset = 0; offset < size; offset += step)
-        offsets.push_back(offset);
-    offsets.push_back(size);
-    return offsets;
+        check(offset);
+    check(size);
 }
 
 /// Ten units a character, narrow and wide ones by the pick, a tab stop every forty.
@@ -97,6 +96,7 @@ public:
         : buffer_(breaker, limits)
         , reference_(breaker, limits)
     {
+        followed_.reserve(kMostFollowed);
     }
 
     void append(std::string_view text)
@@ -177,10 +177,10 @@ private:
     void expectSerialsFollowTheirCharacters() const
     {
         const std::string& text = reference_.text();
-        for (const std::size_t offset : sampledOffsets(text.size())) {
+        forSampledOffsets(text.size(), [&](std::size_t offset) {
             if (offset > 0 && buffer_.serialAt(offset) <= buffer_.serialAt(offset - 1))
                 fuzzFailure("serials do not rise at offset " + std::to_string(offset) + where());
-        }
+        });
         for (const Followed& each : followed_) {
             const std::size_t offset = buffer_.offsetOfSerial(each.serial);
             if (offset > text.size() || (offset > 0 && buffer_.serialAt(offset - 1) >= each.serial)
@@ -194,15 +194,15 @@ private:
     void expectPositionsMapBack() const
     {
         const std::string& text = reference_.text();
-        for (const std::size_t offset : sampledOffsets(text.size())) {
+        forSampledOffsets(text.size(), [&](std::size_t offset) {
             // Inside a CR LF there is no place of its own.
             if (offset > 0 && offset < text.size() && text[offset - 1] == '\r' && text[offset] == '\n')
-                continue;
+                return;
             if (buffer_.offsetOf(buffer_.positionAt(offset)) != offset)
                 fuzzFailure("offset " + std::to_string(offset) + " does not map back from its position" + where());
             if (buffer_.offsetOfSerial(buffer_.serialAt(offset)) != offset)
                 fuzzFailure("offset " + std::to_string(offset) + " does not map back from its serial" + where());
-        }
+        });
     }
 
     LineBuffer buffer_;

@@ -3,23 +3,28 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
-#include <utility>
 
 namespace {
 
-/// The first lines of one paragraph (no line break in it), as [start, end) pairs added to `lines`
-/// until it holds `most`.
-void layOut(std::string_view paragraph, const LineBreaker& breaker, std::size_t most,
-    std::vector<std::pair<std::size_t, std::size_t>>& lines)
+/// The first lines of one paragraph (no line break in it), which starts at `start` in the whole
+/// text and ends with a line break of `breakLength` characters, added to `lines` until it holds
+/// `most`.
+void layOut(std::string_view paragraph, std::size_t start, std::size_t breakLength, const LineBreaker& breaker,
+    std::size_t most, std::vector<ReferenceSpan>& lines)
 {
     const std::int64_t width = breaker.width();
     const std::size_t before = lines.size();
     std::size_t lineStart = 0;
     std::int64_t x = 0;
     bool placed = false;
-    const auto nextLine = [&](std::size_t start) {
-        lines.emplace_back(lineStart, start);
-        lineStart = start;
+    const auto addLine = [&](std::size_t end) {
+        // Only the line that reaches the paragraph's end has its line break.
+        const std::size_t length = end - lineStart + (end == paragraph.size() ? breakLength : 0);
+        lines.push_back(ReferenceSpan{start + lineStart, end - lineStart, length});
+    };
+    const auto nextLine = [&](std::size_t at) {
+        addLine(at);
+        lineStart = at;
         x = 0;
         placed = false;
     };
@@ -60,31 +65,38 @@ void layOut(std::string_view paragraph, const LineBreaker& breaker, std::size_t 
         }
     }
     if ((lineStart < paragraph.size() || lines.size() == before) && lines.size() < most)
-        lines.emplace_back(lineStart, paragraph.size());
+        addLine(paragraph.size());
+}
+
+/// The lines a reference's step works out: kept from step to step and from one reference to the
+/// next, so that their room is allocated once (a fuzzer makes a reference for every input).
+std::vector<ReferenceSpan>& stepSpans()
+{
+    thread_local std::vector<ReferenceSpan> spans;
+    return spans;
 }
 
 } // namespace
 
-std::vector<ReferenceSpan> referenceSpans(const std::string& text, const LineBreaker& breaker, std::size_t most)
+void referenceSpans(
+    const std::string& text, const LineBreaker& breaker, std::size_t most, std::vector<ReferenceSpan>& lines)
 {
-    std::vector<ReferenceSpan> lines;
-    std::vector<std::pair<std::size_t, std::size_t>> pieces;
+    lines.clear();
     std::size_t paragraph = 0;
     while (paragraph < text.size() && lines.size() < most) {
         const std::size_t end = std::min(text.find_first_of("\r\n", paragraph), text.size());
-        std::size_t next = end;
+        std::size_t breakLength = 0;
         if (end < text.size())
-            next += text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
-        pieces.clear();
-        layOut(std::string_view(text).substr(paragraph, end - paragraph), breaker, most - lines.size(), pieces);
-        for (const auto& [pieceStart, pieceEnd] : pieces) {
-            const std::size_t start = paragraph + pieceStart;
-            const std::size_t stop = paragraph + pieceEnd;
-            // Only the piece that reaches the paragraph's end has its line break.
-            lines.push_back(ReferenceSpan{start, stop - start, (stop == end ? next : stop) - start});
-        }
-        paragraph = next;
+            breakLength = text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+        layOut(std::string_view(text).substr(paragraph, end - paragraph), paragraph, breakLength, breaker, most, lines);
+        paragraph = end + breakLength;
     }
+}
+
+std::vector<ReferenceSpan> referenceSpans(const std::string& text, const LineBreaker& breaker, std::size_t most)
+{
+    std::vector<ReferenceSpan> lines;
+    referenceSpans(text, breaker, most, lines);
     return lines;
 }
 
@@ -105,17 +117,27 @@ DisplayReference::DisplayReference(const LineBreaker& breaker, LineBuffer::Limit
 void DisplayReference::deleteLine(int line)
 {
     const auto index = static_cast<std::size_t>(line);
-    const ReferenceSpan doomed = referenceSpans(text_, breaker_, index + 1)[index];
+    std::vector<ReferenceSpan>& spans = stepSpans();
+    referenceSpans(text_, breaker_, index + 1, spans);
+    const ReferenceSpan doomed = spans[index];
     text_.erase(doomed.start, doomed.length);
+}
+
+bool DisplayReference::hasMoreLinesThan(std::size_t count) const
+{
+    // Every line holds a character or a line break at the least, so a short text needs no count.
+    if (text_.size() <= count)
+        return false;
+    std::vector<ReferenceSpan>& spans = stepSpans();
+    referenceSpans(text_, breaker_, count + 1, spans);
+    return spans.size() > count;
 }
 
 void DisplayReference::append(std::string_view text)
 {
     if (text_.size() > limits_.ceilingAtCharacters)
         applyCeiling();
-    // Every line holds a character or a line break at the least, so a short text needs no count.
-    const auto threshold = static_cast<std::size_t>(limits_.trimThreshold);
-    if (text_.size() > threshold && referenceSpans(text_, breaker_, threshold + 1).size() > threshold) {
+    if (hasMoreLinesThan(static_cast<std::size_t>(limits_.trimThreshold))) {
         for (int line = 1; line <= limits_.trimDeletions; ++line)
             deleteLine(line);
     }
@@ -127,7 +149,8 @@ void DisplayReference::applyCeiling()
     const auto ceiling = static_cast<std::size_t>(limits_.ceiling);
     if (text_.size() <= ceiling)
         return;
-    const std::vector<ReferenceSpan> all = referenceSpans(text_, breaker_);
-    if (all.size() > ceiling)
-        text_.erase(0, all[all.size() - ceiling].start);
+    std::vector<ReferenceSpan>& spans = stepSpans();
+    referenceSpans(text_, breaker_, std::string::npos, spans);
+    if (spans.size() > ceiling)
+        text_.erase(0, spans[spans.size() - ceiling].start);
 }

@@ -32,6 +32,10 @@ struct ReferenceSpan {
 /// (what passes the edge hangs), else it starts the next line.
 std::vector<ReferenceSpan> referenceSpans(
     const std::string& text, const LineBreaker& breaker, std::size_t most = std::string::npos);
+/// The same lines, into `lines`, whose room is kept: for a caller that works them out again and
+/// again.
+void referenceSpans(
+    const std::string& text, const LineBreaker& breaker, std::size_t most, std::vector<ReferenceSpan>& lines);
 /// The same lines with their characters.
 std::vector<ReferenceLine> referenceLines(
     const std::string& text, const LineBreaker& breaker, std::size_t most = std::string::npos);
@@ -57,6 +61,7 @@ public:
     const std::string& text() const { return text_; }
 
 private:
+    bool hasMoreLinesThan(std::size_t count) const;
     void deleteLine(int line);
 
     LineBreaker breaker_;
