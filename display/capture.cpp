@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -232,6 +233,10 @@ Capture::Started Capture::start(const std::string& path, Ended ended, std::size_
     auto shared = std::make_shared<Shared>(fd, std::move(ended), capacity);
     std::thread writer([shared] {
         pthread_setname_np(pthread_self(), "capture");
+        // Woken, it waits for its turn instead of taking the processor from the thread that woke
+        // it: the display's thread hands a piece over and goes on.
+        const sched_param priority{};
+        pthread_setschedparam(pthread_self(), SCHED_BATCH, &priority);
         shared->run();
     });
     return {std::unique_ptr<Capture>(new Capture(std::move(shared), std::move(writer))), "Capture to " + path};

@@ -231,7 +231,8 @@ private slots:
         QFETCH(bool, onTmpfs);
         std::optional<SmallTmpfs> disk;
         if (onTmpfs) {
-            disk.emplace(64 << 10);
+            // Not a whole number of the writer's pieces: the write that fills it is cut short.
+            disk.emplace(100 << 10);
             if (!disk->mounted())
                 QSKIP(("cannot mount a tmpfs: " + disk->why()).c_str());
         }
@@ -304,8 +305,9 @@ private slots:
         QVERIFY(disk.opened());
         EndedLines ended;
         Capture::Started started = Capture::start(disk.path(), ended.callback());
+        // In one block, so that the writer takes it as one batch: it must stop inside a batch.
         const std::string bytes = payload(1 << 20);
-        writeInBlocks(*started.capture, bytes, 2048);
+        started.capture->write(bytes);
 
         std::string line;
         if (destroy)
