@@ -16,7 +16,8 @@ class Capture final {
 public:
     /// Called once, on the writer thread, when the capture ends by itself (a write failed, the
     /// buffer filled), with its line, once the file is closed. Never called once finish() has
-    /// begun: from then on finish() gives the line.
+    /// begun: from then on finish() gives the line. It runs under the capture's lock, so it must
+    /// only pass the line on (post it to the window), never call the capture.
     using Ended = std::function<void(const std::string& line)>;
 
     struct Started {
