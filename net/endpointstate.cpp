@@ -10,8 +10,14 @@ SOCKET EndpointState::replaceMainSocket(SOCKET s)
     const SOCKET replaced = mainSocket_.exchange(s);
     // The caller closes it: no acceptor may be started on it any more.
     if (replaced == serverListener_)
-        serverListener_ = 0;
+        setServerListenerLocked(0);
     return replaced;
+}
+
+void EndpointState::setServerListenerLocked(SOCKET listener)
+{
+    serverListener_ = listener;
+    serverListenerChanged_.notify_all();
 }
 
 int EndpointState::connectionCount() const
@@ -34,7 +40,7 @@ std::optional<int> EndpointState::closeMainLocked(SocketApi& sockets)
     if (sockets.closesocket(main) == SOCKET_ERROR)
         return sockets.lastError();
     if (main == serverListener_)
-        serverListener_ = 0;
+        setServerListenerLocked(0);
     return std::nullopt;
 }
 
@@ -104,7 +110,7 @@ std::optional<int> EndpointState::claimLocked(SOCKET listener)
 std::optional<int> EndpointState::startServerRun(SOCKET listener)
 {
     std::lock_guard guard(lock_);
-    serverListener_ = listener;
+    setServerListenerLocked(listener);
     return claimLocked(listener);
 }
 
@@ -128,6 +134,18 @@ void EndpointState::releaseAcceptor(int index)
     std::lock_guard guard(lock_);
     slots_.at(index).InUse = 0;
     life_.at(index).acceptorListener = 0;
+}
+
+bool EndpointState::waitWhileServing(SOCKET listener, std::chrono::milliseconds delay)
+{
+    std::unique_lock guard(lock_);
+    return !serverListenerChanged_.wait_for(guard, delay, [&] { return serverListener_ != listener; });
+}
+
+void EndpointState::stopServing()
+{
+    std::lock_guard guard(lock_);
+    setServerListenerLocked(0);
 }
 
 void EndpointState::recordConnection(int index, SOCKET s, const std::string& peer)

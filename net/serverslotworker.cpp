@@ -1,9 +1,8 @@
 #include "net/serverslotworker.h"
 
+#include "net/acceptclient.h"
 #include "net/receiving.h"
 #include "net/workerthread.h"
-
-#include <cerrno>
 
 namespace net {
 
@@ -37,27 +36,16 @@ void departClient(const std::shared_ptr<Engine>& engine, Console& console, int s
         startServerSlotWorker(engine, slot, *listener);
 }
 
-void failAccept(const std::shared_ptr<Engine>& engine, int slot, int code)
-{
-    engine->output->post([engine, slot, code](Console& console) {
-        engine->state.releaseAcceptor(slot);
-        // The program closed the listener itself (a mode change or a new Bind): nothing to report.
-        if (code != closedUnderCallError() && code != EBADF)
-            console.logLine("accept failed: " + std::to_string(code));
-    });
-}
-
 } // namespace
 
 void ServerSlotWorker(std::shared_ptr<Engine> engine, int slot, SOCKET listener)
 {
     SocketApi& sockets = *engine->sockets;
     SocketAddress peerAddress;
-    const SOCKET s = sockets.accept(listener, &peerAddress);
-    if (s == INVALID_SOCKET) {
-        failAccept(engine, slot, sockets.lastError());
+    const auto accepted = acceptClient(engine, slot, listener, peerAddress);
+    if (!accepted)
         return;
-    }
+    const SOCKET s = *accepted;
     const std::string peer = inet_ntoa(peerAddress.address);
     engine->output->post([engine, slot, s, peer, listener](Console& console) {
         recordClient(engine, console, slot, s, peer, listener);

@@ -51,6 +51,14 @@ bool waitForCount(const std::function<int()>& count, int target, int stallMs = 1
     return true;
 }
 
+/// Presses Transmit `presses` times, then waits until the log holds `line` `total` times.
+bool pressRound(TestWindow& window, int presses, const QString& line, int total)
+{
+    for (int press = 0; press < presses; ++press)
+        window.pressTransmit();
+    return waitUntil([&] { return logCount(window, line) == total; }, 30000);
+}
+
 /// None of the lines that would mean something went wrong; `allowed` ones are the run's own.
 void expectNoFailures(const TestWindow& window, const QString& allowed = QString())
 {
@@ -321,11 +329,7 @@ private slots:
         // room for is lost by the kernel, not by the program, however late the peer reads.
         constexpr int kRound = 50;
         for (int sent = 0; sent < kPresses; sent += kRound) {
-            for (int press = 0; press < kRound; ++press)
-                window.pressTransmit();
-            QVERIFY(waitUntil([&] {
-                return logCount(window, QStringLiteral("Sent to 127.0.0.1\r")) == sent + kRound;
-            }, 30000));
+            QVERIFY(pressRound(window, kRound, QStringLiteral("Sent to 127.0.0.1\r"), sent + kRound));
             for (int press = 0; press < kRound; ++press)
                 QCOMPARE(peer.receive(2000), std::optional<std::string>("press"));
         }
@@ -339,9 +343,9 @@ private slots:
             QVERIFY(waitUntil([&] { return window.state().connectionCount() == 1; }));
             window->TransmitIPAddressComboBox->setCurrentIndex(0);
             emit window->TransmitIPAddressComboBox->activated(0);
-            for (int press = 0; press < kPresses; ++press)
-                window.pressTransmit();
-            QVERIFY(waitUntil([&] { return logCount(window, QStringLiteral("5 bytes to 127.0.0.1\r")) == kPresses; }, 30000));
+            // In rounds too: a connection's queue takes at most 64 presses at a time.
+            for (int sent = 0; sent < kPresses; sent += kRound)
+                QVERIFY(pressRound(window, kRound, QStringLiteral("5 bytes to 127.0.0.1\r"), sent + kRound));
             std::string stream;
             while (stream.size() < 5u * kPresses) {
                 const auto chunk = client.receive(1000);
