@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -58,9 +57,10 @@ void FindModel::setQuery(std::string query, bool matchCase)
 {
     query_ = std::move(query);
     matchCase_ = matchCase;
-    needle_ = query_;
+    std::string needle = query_;
     if (!matchCase_)
-        toLowerCase(needle_);
+        toLowerCase(needle);
+    needle_ = NeedleSearch(std::move(needle));
     matches_.clear();
     fresh_ = true;
 }
@@ -73,12 +73,12 @@ void FindModel::update()
     const std::size_t arrived = fresh ? 0 : buffer_.offsetOfSerial(readUpTo_);
     readUpTo_ = buffer_.serialAt(count);
     joinsSeen_ = buffer_.joins();
-    if (needle_.empty()) {
+    if (needle_.needle().empty()) {
         matches_.clear();
         return;
     }
     // The matches that start from here on reach text that arrived since the last update.
-    const std::size_t tail = arrived - std::min(arrived, needle_.size() - 1);
+    const std::size_t tail = arrived - std::min(arrived, needle_.needle().size() - 1);
     // Those that start before this may hold characters that a deletion brought together.
     const std::size_t head = joined && !fresh ? buffer_.offsetOfSerial(buffer_.joinedBefore()) : 0;
     if (head >= tail) {
@@ -99,7 +99,7 @@ void FindModel::update()
 std::vector<FindModel::Found> FindModel::search(std::size_t from, std::size_t to)
 {
     std::vector<Found> found;
-    const std::size_t length = needle_.size();
+    const std::size_t length = needle_.needle().size();
     const std::size_t end = std::min(buffer_.characterCount(), to + length - 1);
     if (from >= to || end < from + length)
         return found;
@@ -111,15 +111,8 @@ std::vector<FindModel::Found> FindModel::search(std::size_t from, std::size_t to
     // Overlapping matches interleave their first and last characters: each end walks on its own.
     SerialWalk firsts(runs);
     SerialWalk lasts(runs);
-    const char* text = scratch_.data();
-    for (std::size_t at = 0; at + length <= scratch_.size();) {
-        const void* hit = ::memmem(text + at, scratch_.size() - at, needle_.data(), length);
-        if (!hit)
-            break;
-        const auto start = static_cast<std::size_t>(static_cast<const char*>(hit) - text);
+    for (const std::size_t start : needle_.placesIn(scratch_))
         found.push_back(Found{firsts.serialAt(from + start), lasts.serialAt(from + start + length - 1)});
-        at = start + 1;
-    }
     return found;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/linebuffer.h"
+#include "display/needlesearch.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -59,7 +60,7 @@ private:
     std::string query_;
     bool matchCase_ = false;
     /// The query as the text is compared with it: in lower case without matchCase_.
-    std::string needle_;
+    NeedleSearch needle_;
     std::deque<Found> matches_;
     /// Where the last update stopped reading: the serial the next character was to get.
     std::uint64_t readUpTo_ = 0;
