@@ -1,5 +1,6 @@
 #include "display/datadisplay.h"
 
+#include "display/menuchoice.h"
 #include "display/savedialog.h"
 
 #include <QContextMenuEvent>
@@ -24,6 +25,7 @@ void openLater(QAction* item, DataDisplay* display, Slot slot)
 QMenu* DataDisplay::createContextMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
+    closeOnChoice(menu);
     QAction* copyAction = menu->addAction(tr("&Copy"), this, &DataDisplay::copy);
     copyAction->setObjectName(QStringLiteral("copy"));
     copyAction->setShortcut(QKeySequence::Copy);

@@ -35,7 +35,8 @@ FindBar::FindBar(QWidget* parent)
     field_->setPlaceholderText(tr("Find"));
     field_->installEventFilter(this);
     matchCase_->setCheckable(true);
-    count_->setAccessibleName(tr("Matches"));
+    // Its name is the count itself, which assistive technology reads as it changes.
+    count_->setAccessibleDescription(tr("Matches"));
     QToolButton* previous = button(this, QStringLiteral("\u25B2"), tr("Previous match"));
     QToolButton* next = button(this, QStringLiteral("\u25BC"), tr("Next match"));
     QToolButton* close = button(this, QStringLiteral("\u2715"), tr("Close"));

@@ -1,5 +1,6 @@
 #include "ui/logsaveas.h"
 
+#include "display/menuchoice.h"
 #include "display/savedialog.h"
 #include "ui/latin1.h"
 #include "ui/memolines.h"
@@ -13,6 +14,7 @@ void offerSaveAs(QPlainTextEdit* log)
     QObject::connect(log, &QPlainTextEdit::customContextMenuRequested, log, [log](const QPoint& at) {
         QMenu* menu = log->createStandardContextMenu(at);
         menu->setAttribute(Qt::WA_DeleteOnClose);
+        closeOnChoice(menu);
         menu->addSeparator();
         QAction* saveAs = menu->addAction(QObject::tr("Save &As\u2026"));
         saveAs->setObjectName(QStringLiteral("save-as"));
