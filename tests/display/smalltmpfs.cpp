@@ -41,3 +41,16 @@ SmallTmpfs::~SmallTmpfs()
         ::umount2(path_.c_str(), MNT_DETACH);
     ::rmdir(path_.c_str());
 }
+
+FullDisk::FullDisk(bool onTmpfs, std::size_t bytes)
+{
+    if (!onTmpfs)
+        return;
+    tmpfs_.emplace(bytes);
+    file_ = tmpfs_->path() + "/capture.bin";
+}
+
+std::string FullDisk::why() const
+{
+    return tmpfs_ && !tmpfs_->mounted() ? "cannot mount a tmpfs: " + tmpfs_->why() : std::string();
+}

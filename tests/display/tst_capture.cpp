@@ -1,5 +1,6 @@
 #include "display/capture.h"
 #include "tests/display/smalltmpfs.h"
+#include "tests/support/readfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,14 +46,6 @@ void writeInBlocks(Capture& capture, std::string_view bytes, std::size_t largest
         capture.write(bytes.substr(0, size));
         bytes.remove_prefix(size);
     }
-}
-
-std::string readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "(cannot read " + path.toStdString() + ")";
-    return file.readAll().toStdString();
 }
 
 /// The lines a capture ends with by itself, which arrive on its writer thread.
@@ -229,14 +222,11 @@ private slots:
     void writeErrorEndsTheCapture()
     {
         QFETCH(bool, onTmpfs);
-        std::optional<SmallTmpfs> disk;
-        if (onTmpfs) {
-            // Not a whole number of the writer's pieces: the write that fills it is cut short.
-            disk.emplace(100 << 10);
-            if (!disk->mounted())
-                QSKIP(("cannot mount a tmpfs: " + disk->why()).c_str());
-        }
-        const std::string path = onTmpfs ? disk->path() + "/capture.bin" : "/dev/full";
+        // Not a whole number of the writer's pieces: the write that fills it is cut short.
+        const FullDisk disk(onTmpfs, 100 << 10);
+        if (!disk.why().empty())
+            QSKIP(disk.why().c_str());
+        const std::string& path = disk.file();
         EndedLines ended;
         Capture::Started started = Capture::start(path, ended.callback());
         QVERIFY(started.capture);

@@ -1,5 +1,6 @@
 #include "display/savetext.h"
 #include "tests/display/smalltmpfs.h"
+#include "tests/support/readfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,14 +12,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-std::string readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "(cannot read " + path.toStdString() + ")";
-    return file.readAll().toStdString();
-}
 
 bool writeFile(const QString& path, const std::string& bytes)
 {

@@ -2,6 +2,7 @@
 #include "tests/display/smalltmpfs.h"
 #include "tests/peers/peers.h"
 #include "tests/support/filedialog.h"
+#include "tests/support/readfile.h"
 #include "tests/support/testwindow.h"
 
 #include <QAction>
@@ -38,14 +39,6 @@ std::string deviceBytes(std::size_t size, unsigned seed)
     }
     bytes.resize(size);
     return bytes;
-}
-
-std::string readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "(cannot read " + path.toStdString() + ")";
-    return file.readAll().toStdString();
 }
 
 /// What the display shows of one received block in a mode: a client's NULs as spaces, else the
@@ -211,13 +204,10 @@ private slots:
     void writeErrorEndsTheCaptureAndTheWindowGoesOn()
     {
         QFETCH(bool, onTmpfs);
-        std::optional<SmallTmpfs> disk;
-        if (onTmpfs) {
-            disk.emplace(100 << 10);
-            if (!disk->mounted())
-                QSKIP(("cannot mount a tmpfs: " + disk->why()).c_str());
-        }
-        const QString path = onTmpfs ? QString::fromStdString(disk->path() + "/capture.bin") : QStringLiteral("/dev/full");
+        const FullDisk disk(onTmpfs, 100 << 10);
+        if (!disk.why().empty())
+            QSKIP(disk.why().c_str());
+        const QString path = QString::fromStdString(disk.file());
         Receiving receiving(Peer::Udp);
         QVERIFY(receiving.ready());
         receiving.display()->startCapture(path);

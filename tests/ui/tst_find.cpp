@@ -1,6 +1,7 @@
 #include "display/datadisplay.h"
 #include "display/findbar.h"
 #include "tests/support/activewindow.h"
+#include "tests/support/numberedlines.h"
 #include "tests/support/testwindow.h"
 
 #include <QAccessible>
@@ -12,14 +13,6 @@
 #include <QToolButton>
 
 namespace {
-
-std::string numberedLines(int from, int count, const std::string& words)
-{
-    std::string text;
-    for (int line = from; line < from + count; ++line)
-        text += "line " + std::to_string(line) + " " + words + "\r\n";
-    return text;
-}
 
 std::size_t occurrences(const std::string& text, const std::string& word)
 {

@@ -1,5 +1,6 @@
 #include "display/datadisplay.h"
 #include "tests/support/activewindow.h"
+#include "tests/support/numberedlines.h"
 #include "tests/support/testwindow.h"
 
 #include <QAccessible>
@@ -46,14 +47,6 @@ std::string dump(const std::string& bytes)
     std::string text;
     for (std::size_t at = 0; at < bytes.size(); at += 16)
         text += (at == 0 ? "" : "\n") + row(at, bytes.substr(at, 16));
-    return text;
-}
-
-std::string numberedLines(int from, int count)
-{
-    std::string text;
-    for (int line = from; line < from + count; ++line)
-        text += "line " + std::to_string(line) + "\r\n";
     return text;
 }
 

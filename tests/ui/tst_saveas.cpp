@@ -1,6 +1,7 @@
 #include "display/datadisplay.h"
 #include "tests/support/filedialog.h"
 #include "tests/support/messagebox.h"
+#include "tests/support/readfile.h"
 #include "tests/support/testwindow.h"
 
 #include <QAction>
@@ -14,14 +15,6 @@
 #include <QTest>
 
 namespace {
-
-std::string readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "(cannot read " + path.toStdString() + ")";
-    return file.readAll().toStdString();
-}
 
 /// Every Latin-1 byte from 0x80 on, and the three kinds of line break.
 std::string latin1Text()
