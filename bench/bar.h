@@ -14,6 +14,10 @@ enum class Bar {
     Drain,
     /// Peak RSS under bars::kPeakMB.
     PeakMemory,
+    /// The shown rate within bars::kBesideCost of the same row's with nothing beside it.
+    PlainShare,
+    /// The capture's file holds exactly the bytes sent.
+    CaptureFile,
 };
 
 namespace bars {
@@ -24,5 +28,7 @@ inline constexpr double kBareShare = 0.60;
 inline constexpr double kStreamMBps = 50;
 inline constexpr double kDrainSeconds = 1;
 inline constexpr double kPeakMB = 80;
+/// What a capture may cost a row, as a share of its rate without one.
+inline constexpr double kBesideCost = 0.10;
 
 } // namespace bars

@@ -36,4 +36,10 @@ struct RowResult {
     std::optional<double> drainSeconds;
     /// "ok", or what went wrong.
     std::string check;
+
+    /// The same row with nothing beside it; empty when none applies.
+    std::string plainRow = {};
+    /// A capture's file beside the bytes sent: "ok", or where they part; empty when none ran.
+    std::string captureCheck = {};
+    std::uint64_t capturedBytes = 0;
 };

@@ -29,6 +29,12 @@ struct RowSpec {
     std::vector<Bar> bars;
     /// The bare loop's row that this one is measured against; empty when none applies.
     std::string bareLoop;
+
+    /// What runs in the window beside the flood: a capture to a file, or the find bar.
+    enum class Beside { Nothing, Capture, Find };
+    Beside beside = Beside::Nothing;
+    /// The same row with nothing beside it, which this one is measured against; empty when none.
+    std::string plainRow = {};
 };
 
 /// Every row, in the table's order.

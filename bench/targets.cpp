@@ -59,20 +59,27 @@ Judgement streamRate(const RowResult& row, const Rows&)
     return {formatRate(row, row.shownPerSecond), row.shownPerSecond >= bars::kStreamMBps * kMega, ""};
 }
 
-Judgement bareShare(const RowResult& row, const Rows& rows)
+/// The row's shown rate as a share of the row named `other` in the same run, which must reach
+/// `least`; no verdict when that row did not run or finish.
+Judgement shareOf(const RowResult& row, const Rows& rows, const std::string& other, double least)
 {
-    const RowResult* bare = find(rows, row.bareLoop);
-    if (!bare)
-        return {"no figure: " + row.bareLoop + " did not run", std::nullopt, ""};
-    if (!bare->drainSeconds || bare->shownPerSecond <= 0)
-        return {"no figure: " + row.bareLoop + " did not finish", std::nullopt, ""};
+    const RowResult* base = find(rows, other);
+    if (!base)
+        return {"no figure: " + other + " did not run", std::nullopt, ""};
+    if (!base->drainSeconds || base->shownPerSecond <= 0)
+        return {"no figure: " + other + " did not finish", std::nullopt, ""};
     if (!row.drainSeconds)
         return {"not all shown", false, ""};
-    const double share = row.shownPerSecond / bare->shownPerSecond;
-    Judgement judgement{formatRate(row, row.shownPerSecond) + " of " + formatRate(*bare, bare->shownPerSecond) + " = "
+    const double share = row.shownPerSecond / base->shownPerSecond;
+    return {formatRate(row, row.shownPerSecond) + " of " + formatRate(*base, base->shownPerSecond) + " = "
             + formatNumber("%.1f%%", share * 100),
-        share >= bars::kBareShare, ""};
-    if (bare->drops == 0U)
+        share >= least, ""};
+}
+
+Judgement bareShare(const RowResult& row, const Rows& rows)
+{
+    Judgement judgement = shareOf(row, rows, row.bareLoop, bars::kBareShare);
+    if (const RowResult* bare = find(rows, row.bareLoop); bare && bare->drops == 0U && judgement.met.has_value() && row.drainSeconds)
         judgement.note = "the bare loop dropped nothing: the sender set its rate, the machine's limit lies higher";
     return judgement;
 }
@@ -85,6 +92,33 @@ Judgement drain(const RowResult& row, const Rows&)
 Judgement peakMemory(const RowResult& row, const Rows&)
 {
     return under(row.peakMB, "%.1f MB", bars::kPeakMB, "not measured");
+}
+
+/// What the UI thread spent on each thing shown: ms per 100 MB, or µs per datagram.
+std::string uiCostPerShown(const RowResult& row)
+{
+    if (!row.uiCpuSeconds || row.shown == 0)
+        return "-";
+    const double perShown = *row.uiCpuSeconds / static_cast<double>(row.shown);
+    return row.bytes ? formatNumber("%.0f ms/100 MB", perShown * 1e3 * 100 * kMega)
+                     : formatNumber("%.1f us/datagram", perShown * 1e6);
+}
+
+Judgement plainShare(const RowResult& row, const Rows& rows)
+{
+    Judgement judgement = shareOf(row, rows, row.plainRow, 1 - bars::kBesideCost);
+    const RowResult* plain = find(rows, row.plainRow);
+    if (plain && row.lagP99Ms && plain->lagP99Ms)
+        judgement.note = formatNumber("p99 %.2f ms", *row.lagP99Ms) + formatNumber(" (without: %.2f ms), ", *plain->lagP99Ms)
+            + "UI thread " + uiCostPerShown(row) + " (without: " + uiCostPerShown(*plain) + ")";
+    return judgement;
+}
+
+Judgement captureFile(const RowResult& row, const Rows&)
+{
+    if (row.captureCheck != "ok")
+        return {row.captureCheck.empty() ? "no capture" : row.captureCheck, false, ""};
+    return {formatCount(row.capturedBytes) + " bytes, as sent", true, ""};
 }
 
 struct Rule {
@@ -103,6 +137,8 @@ std::vector<Rule> rules()
         {Bar::StreamRate, formatNumber(">= %.0f MB/s shown", bars::kStreamMBps), streamRate},
         {Bar::Drain, formatNumber("drain < %.0f s", bars::kDrainSeconds), drain},
         {Bar::PeakMemory, formatNumber("peak RSS < %.0f MB", bars::kPeakMB), peakMemory},
+        {Bar::PlainShare, formatNumber("rate within %.0f%% of the row without", bars::kBesideCost * 100), plainShare},
+        {Bar::CaptureFile, "capture file equals bytes sent", captureFile},
     };
 }
 

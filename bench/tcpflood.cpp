@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr std::size_t kBlock = 64 * 1024;
 constexpr int kPollMs = 10;
 
 struct Stream {
@@ -24,7 +23,7 @@ void sendTcpFlood(std::vector<peers::Socket>& clients, payload::Kind kind, std::
     std::vector<Stream> streams;
     std::vector<pollfd> waits;
     for (std::size_t client = 0; client < clients.size(); ++client) {
-        streams.push_back(Stream{payload::streamBlock(kind, static_cast<int>(client), kBlock)});
+        streams.push_back(Stream{payload::streamBlock(kind, static_cast<int>(client), kStreamBlock)});
         waits.push_back(pollfd{clients[client].fd(), POLLOUT, 0});
     }
 

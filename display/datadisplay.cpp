@@ -1,13 +1,18 @@
 #include "display/datadisplay.h"
 
+#include "display/capture.h"
 #include "display/datadisplayaccessible.h"
 #include "display/displayglyphs.h"
 #include "display/displaymetrics.h"
+#include "display/findmodel.h"
+#include "display/hexview.h"
 #include "display/textchange.h"
 
 #include <QAccessible>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QScrollBar>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -47,6 +52,7 @@ DataDisplay::DataDisplay(QWidget* parent)
     });
 }
 
+// Closing the window finishes a capture under way: the writer gets a second to write what it holds.
 DataDisplay::~DataDisplay() = default;
 
 int DataDisplay::textWidth() const
@@ -69,6 +75,16 @@ void DataDisplay::ensureLayout()
     const QFontMetrics metrics(drawFont_);
     lineHeight_ = std::max(1, metrics.lineSpacing());
     ascent_ = metrics.ascent();
+    // The hex view's rows line up in columns, in a fixed-pitch font of the same size.
+    hexFont_ = unshapedFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    if (drawFont_.pixelSize() > 0)
+        hexFont_.setPixelSize(drawFont_.pixelSize());
+    else
+        hexFont_.setPointSizeF(drawFont_.pointSizeF());
+    const QFontMetricsF hexMetrics(hexFont_);
+    hexRowHeight_ = std::max(1, qCeil(hexMetrics.lineSpacing()));
+    hexAscent_ = qCeil(hexMetrics.ascent());
+    hexCharWidth_ = std::max<qreal>(1, hexMetrics.horizontalAdvance(QLatin1Char('0')));
     breaker_.emplace(advancesOf(drawFont_), static_cast<std::int32_t>(std::max(1, width) * kUnitsPerPixel));
     buffer_.setBreaker(*breaker_);
     scheduleRefresh();
@@ -88,6 +104,13 @@ void DataDisplay::append(std::string_view text)
     buffer_.append(text);
     appendedSinceRefresh_ += text.size();
     scheduleRefresh();
+}
+
+void DataDisplay::appendReceived(std::string_view text, std::string_view raw)
+{
+    append(text);
+    if (capture_)
+        capture_->write(raw.empty() ? text : raw);
 }
 
 void DataDisplay::trim()
@@ -117,26 +140,49 @@ void DataDisplay::refresh()
         ensureLayout();
     buffer_.applyCeiling();
     updateScrollBar();
+    updateFind();
     viewport()->update();
     notifyAssistiveTechnology();
 }
 
+int DataDisplay::viewLineCount() const
+{
+    return hex_ ? static_cast<int>(hexview::rowCount(buffer_.characterCount())) : buffer_.lineCount();
+}
+
+std::size_t DataDisplay::viewLineStart(int line) const
+{
+    if (hex_)
+        return std::min(buffer_.characterCount(), hexview::rowStart(static_cast<std::size_t>(std::max(line, 0))));
+    return buffer_.offsetOf(TextPosition{line, 0});
+}
+
+int DataDisplay::viewLineOf(std::size_t offset) const
+{
+    return hex_ ? static_cast<int>(hexview::rowOf(offset)) : buffer_.positionAt(offset).line;
+}
+
+int DataDisplay::viewLineHeight() const
+{
+    return hex_ ? hexRowHeight_ : lineHeight_;
+}
+
 int DataDisplay::visibleLineCount() const
 {
-    return std::max(1, (viewport()->height() - kMargin) / lineHeight_);
+    return std::max(1, (viewport()->height() - kMargin) / viewLineHeight());
 }
 
 int DataDisplay::firstVisibleLine() const
 {
-    const int lastTop = std::max(0, buffer_.lineCount() - visibleLineCount());
+    const int lastTop = std::max(0, viewLineCount() - visibleLineCount());
     if (following_)
         return lastTop;
-    return std::min(buffer_.positionAt(buffer_.offsetOfSerial(topSerial_)).line, lastTop);
+    return std::min(viewLineOf(buffer_.offsetOfSerial(topSerial_)), lastTop);
 }
 
 std::uint64_t DataDisplay::serialOfLine(int line) const
 {
-    return buffer_.serialAt(buffer_.offsetOf(TextPosition{line, 0}));
+    return buffer_.serialAt(viewLineStart(line));
 }
 
 void DataDisplay::updateScrollBar()
@@ -144,10 +190,12 @@ void DataDisplay::updateScrollBar()
     QScrollBar* bar = verticalScrollBar();
     const int top = firstVisibleLine();
     adjustingScroll_ = true;
-    bar->setRange(0, std::max(0, buffer_.lineCount() - visibleLineCount()));
+    bar->setRange(0, std::max(0, viewLineCount() - visibleLineCount()));
     bar->setPageStep(visibleLineCount());
     bar->setSingleStep(1);
     bar->setValue(top);
+    if (hex_)
+        updateHexScrollBar();
     adjustingScroll_ = false;
     topSerial_ = serialOfLine(top);
 }
@@ -156,7 +204,7 @@ void DataDisplay::scrollContentsBy(int, int)
 {
     if (!adjustingScroll_) {
         const QScrollBar* bar = verticalScrollBar();
-        topSerial_ = serialOfLine(std::min(bar->value(), std::max(0, buffer_.lineCount() - 1)));
+        topSerial_ = serialOfLine(std::min(bar->value(), std::max(0, viewLineCount() - 1)));
         following_ = bar->value() >= bar->maximum();
     }
     viewport()->update();
@@ -165,12 +213,12 @@ void DataDisplay::scrollContentsBy(int, int)
 void DataDisplay::scrollToOffset(std::size_t offset)
 {
     refresh();
-    scrollToLine(buffer_.positionAt(offset).line);
+    scrollToLine(viewLineOf(offset));
 }
 
 void DataDisplay::scrollToLine(int line)
 {
-    line = std::min(line, std::max(0, buffer_.lineCount() - 1));
+    line = std::min(line, std::max(0, viewLineCount() - 1));
     const int first = firstVisibleLine();
     if (line >= first && line < first + visibleLineCount())
         return;
@@ -180,6 +228,7 @@ void DataDisplay::scrollToLine(int line)
 void DataDisplay::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    placeFindBar();
     ensureLayout();
     updateScrollBar();
 }
@@ -202,11 +251,12 @@ void DataDisplay::notifyAssistiveTechnology()
         announced_.reset();
         return;
     }
-    std::string now = buffer_.text();
+    std::string now = shownText();
     // One that starts to listen reads the text as it stands; from then on it is told each change,
     // the lines a trim took away as well as what arrived.
     if (announced_ && *announced_ != now) {
-        for (const TextChange& change : describeChange(*announced_, now, appended)) {
+        // What arrived is a hint in the text's own characters only.
+        for (const TextChange& change : describeChange(*announced_, now, hex_ ? 0 : appended)) {
             const auto position = static_cast<int>(change.position);
             const QString removed = QString::fromLatin1(change.removed.data(), static_cast<qsizetype>(change.removed.size()));
             const QString inserted = QString::fromLatin1(change.inserted.data(), static_cast<qsizetype>(change.inserted.size()));

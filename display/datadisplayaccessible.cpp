@@ -64,8 +64,9 @@ void DataDisplayAccessible::selection(int selectionIndex, int* startOffset, int*
     *startOffset = *endOffset = 0;
     if (selectionIndex != 0 || selectionCount() == 0)
         return;
-    *startOffset = static_cast<int>(display()->selectionStart());
-    *endOffset = static_cast<int>(display()->selectionEnd());
+    // In the hex view, from the first hex digit of the first byte to after the last one's.
+    *startOffset = static_cast<int>(display()->shownOffset(display()->selectionStart()));
+    *endOffset = static_cast<int>(display()->shownOffset(display()->selectionEnd(), true));
 }
 
 int DataDisplayAccessible::selectionCount() const
@@ -88,18 +89,22 @@ void DataDisplayAccessible::setSelection(int selectionIndex, int startOffset, in
 {
     if (selectionIndex != 0)
         return;
-    const auto clamp = [this](int offset) { return static_cast<std::size_t>(std::clamp(offset, 0, characterCount())); };
+    const auto clamp = [this](int offset) {
+        return display()->offsetOfShown(static_cast<std::size_t>(std::clamp(offset, 0, characterCount())));
+    };
     display()->setSelection(clamp(startOffset), clamp(endOffset));
 }
 
 int DataDisplayAccessible::cursorPosition() const
 {
-    return static_cast<int>(display()->cursorOffset());
+    const std::size_t cursor = display()->cursorOffset();
+    const bool atSelectionEnd = cursor == display()->selectionEnd() && cursor != display()->selectionStart();
+    return static_cast<int>(display()->shownOffset(cursor, atSelectionEnd));
 }
 
 void DataDisplayAccessible::setCursorPosition(int position)
 {
-    const auto offset = static_cast<std::size_t>(std::clamp(position, 0, characterCount()));
+    const std::size_t offset = display()->offsetOfShown(static_cast<std::size_t>(std::clamp(position, 0, characterCount())));
     display()->setSelection(offset, offset);
 }
 
@@ -109,13 +114,13 @@ QString DataDisplayAccessible::text(int startOffset, int endOffset) const
     const int count = characterCount();
     const int end = endOffset < 0 ? count : std::min(endOffset, count);
     const int start = std::clamp(startOffset, 0, end);
-    const std::string text = display()->buffer().text(static_cast<std::size_t>(start), static_cast<std::size_t>(end));
+    const std::string text = display()->shownText(static_cast<std::size_t>(start), static_cast<std::size_t>(end));
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 int DataDisplayAccessible::characterCount() const
 {
-    return static_cast<int>(display()->buffer().characterCount());
+    return static_cast<int>(display()->shownLength());
 }
 
 QRect DataDisplayAccessible::characterRect(int offset) const
@@ -133,7 +138,7 @@ int DataDisplayAccessible::offsetAtPoint(const QPoint& point) const
 
 void DataDisplayAccessible::scrollToSubstring(int startIndex, int)
 {
-    display()->scrollToOffset(static_cast<std::size_t>(std::max(startIndex, 0)));
+    display()->scrollToOffset(display()->offsetOfShown(static_cast<std::size_t>(std::max(startIndex, 0))));
 }
 
 QString DataDisplayAccessible::attributes(int, int* startOffset, int* endOffset) const

@@ -5,7 +5,8 @@
 class DataDisplay;
 
 /// The data display as assistive technology reads it, as it reads a read-only memo: the whole text
-/// with the line breaks as received, the caret and the selection, in character offsets.
+/// with the line breaks as received (in the hex view, the hex text), the caret and the selection,
+/// in character offsets of that text.
 class DataDisplayAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit DataDisplayAccessible(DataDisplay* display);

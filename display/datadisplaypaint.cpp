@@ -47,6 +47,12 @@ void DataDisplay::paintEvent(QPaintEvent*)
     if (!breaker_)
         return;
     QPainter painter(viewport());
+    if (hex_) {
+        paintHex(painter);
+        if (hasFocus())
+            drawCaret(painter);
+        return;
+    }
     painter.setFont(drawFont_);
     const int first = firstVisibleLine();
     const int stop = std::min(buffer_.lineCount(), first + visibleLineCount() + 1);
@@ -84,6 +90,8 @@ QRect DataDisplay::caretRect() const
 {
     if (!breaker_)
         return {};
+    if (hex_)
+        return hexCaretRect();
     const TextPosition caret = caretPosition();
     const int first = firstVisibleLine();
     if (caret.line < first || caret.line > first + visibleLineCount())
@@ -156,11 +164,13 @@ TextPosition DataDisplay::positionAt(const QPoint& point) const
 
 std::size_t DataDisplay::offsetAt(const QPoint& point) const
 {
-    return buffer_.offsetOf(positionAt(point));
+    return hex_ ? hexOffsetAt(point, true) : buffer_.offsetOf(positionAt(point));
 }
 
 QRect DataDisplay::characterRect(std::size_t offset) const
 {
+    if (hex_)
+        return breaker_ ? hexCharacterRect(offset) : QRect();
     const TextPosition position = buffer_.positionAt(offset);
     const int first = firstVisibleLine();
     if (!breaker_ || position.line >= buffer_.lineCount() || position.line < first

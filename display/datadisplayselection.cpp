@@ -1,5 +1,7 @@
 #include "display/datadisplay.h"
 
+#include "display/findbar.h"
+
 #include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -73,8 +75,12 @@ void DataDisplay::setSelectionOffsets(std::size_t anchor, std::size_t cursor, bo
     cursorAtLineEnd_ = cursorAtLineEnd;
     viewport()->update();
     if (listening_.active()) {
-        QAccessibleTextSelectionEvent event(this, static_cast<int>(selectionStart()), static_cast<int>(selectionEnd()));
-        event.setCursorPosition(static_cast<int>(cursorOffset()));
+        // In the offsets of the text assistive technology reads: the hex text in the hex view.
+        const std::size_t start = selectionStart();
+        const std::size_t end = selectionEnd();
+        const auto shownEnd = static_cast<int>(start == end ? shownOffset(start) : shownOffset(end, true));
+        QAccessibleTextSelectionEvent event(this, static_cast<int>(shownOffset(start)), shownEnd);
+        event.setCursorPosition(cursorOffset() == end ? shownEnd : static_cast<int>(shownOffset(cursorOffset())));
         QAccessible::updateAccessibility(&event);
     }
 }
@@ -91,7 +97,7 @@ void DataDisplay::selectAll()
 
 void DataDisplay::copy() const
 {
-    const std::string text = selectedText();
+    const std::string text = copiedText();
     if (!text.empty())
         QGuiApplication::clipboard()->setText(latin1(text));
 }
@@ -101,7 +107,7 @@ void DataDisplay::setCaret(std::size_t offset, bool extend, bool atLineEnd)
     goalX_.reset();
     setSelectionOffsets(extend ? buffer_.offsetOfSerial(anchorSerial_) : offset, offset, atLineEnd);
     refresh();
-    scrollToLine(caretPosition().line);
+    scrollToLine(hex_ ? viewLineOf(hexCaretOffset()) : caretPosition().line);
 }
 
 void DataDisplay::moveCaretToLine(int line, bool extend)
@@ -124,6 +130,8 @@ void DataDisplay::moveCaretToLine(int line, bool extend)
 
 bool DataDisplay::moveCaretByKey(QKeyEvent* event)
 {
+    if (hex_)
+        return moveHexCaretByKey(event);
     const TextPosition caret = caretPosition();
     const std::size_t offset = cursorOffset();
     const std::size_t count = buffer_.characterCount();
@@ -162,6 +170,19 @@ void DataDisplay::keyPressEvent(QKeyEvent* event)
         copy();
     } else if (event == QKeySequence::SelectAll) {
         selectAll();
+    } else if (event == QKeySequence::Find) {
+        openFind();
+    } else if (event == QKeySequence::FindNext && findBar_ && findBar_->isVisible()) {
+        findNext();
+    } else if (event == QKeySequence::FindPrevious && findBar_ && findBar_->isVisible()) {
+        findPrevious();
+    } else if (event == QKeySequence::Cancel && findBar_ && findBar_->isVisible()) {
+        closeFind();
+    } else if (event->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_H)) {
+        setHexView(!hex_);
+    } else if (event == QKeySequence::Save) {
+        // A turn later, so that the key's own handling is over before the dialog's loop starts.
+        QMetaObject::invokeMethod(this, &DataDisplay::saveAs, Qt::QueuedConnection);
     } else if (moveCaretByKey(event)) {
         // Shift and a move key extends the selection from the caret.
     } else if (event == QKeySequence::MoveToStartOfDocument) {
@@ -230,17 +251,20 @@ void DataDisplay::mousePressEvent(QMouseEvent* event)
         return;
     }
     const QPoint point = event->position().toPoint();
-    const TextPosition at = positionAt(point);
+    const TextPosition at = hex_ ? TextPosition{} : positionAt(point);
     const QStyleHints* hints = QGuiApplication::styleHints();
     if (sinceDoubleClick_.isValid() && sinceDoubleClick_.elapsed() < hints->mouseDoubleClickInterval()
         && (point - doubleClickPoint_).manhattanLength() < hints->startDragDistance()) {
         sinceDoubleClick_.invalidate();
-        selectLineAt(at);
+        if (hex_)
+            selectHexRowAt(point);
+        else
+            selectLineAt(at);
         return;
     }
     goalX_.reset();
-    const std::size_t offset = buffer_.offsetOf(at);
-    const bool atLineEnd = at.line < buffer_.lineCount() && at.column == buffer_.line(at.line).text.size();
+    bool atLineEnd = false;
+    const std::size_t offset = offsetUnder(point, atLineEnd);
     setSelectionOffsets(
         event->modifiers() & Qt::ShiftModifier ? buffer_.offsetOfSerial(anchorSerial_) : offset, offset, atLineEnd);
     dragging_ = true;
@@ -266,9 +290,20 @@ void DataDisplay::dragTo(const QPoint& point)
         verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
     else if (point.y() >= viewport()->height())
         verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    const TextPosition at = positionAt(QPoint(point.x(), std::clamp(point.y(), 0, viewport()->height() - 1)));
-    const bool atLineEnd = at.line < buffer_.lineCount() && at.column == buffer_.line(at.line).text.size();
-    setSelectionOffsets(buffer_.offsetOfSerial(anchorSerial_), buffer_.offsetOf(at), atLineEnd);
+    bool atLineEnd = false;
+    const std::size_t offset = offsetUnder(QPoint(point.x(), std::clamp(point.y(), 0, viewport()->height() - 1)), atLineEnd);
+    setSelectionOffsets(buffer_.offsetOfSerial(anchorSerial_), offset, atLineEnd);
+}
+
+std::size_t DataDisplay::offsetUnder(const QPoint& point, bool& atLineEnd) const
+{
+    if (hex_) {
+        atLineEnd = false;
+        return hexOffsetAt(point);
+    }
+    const TextPosition at = positionAt(point);
+    atLineEnd = at.line < buffer_.lineCount() && at.column == buffer_.line(at.line).text.size();
+    return buffer_.offsetOf(at);
 }
 
 void DataDisplay::mouseReleaseEvent(QMouseEvent* event)
@@ -279,7 +314,7 @@ void DataDisplay::mouseReleaseEvent(QMouseEvent* event)
     dragScroll_.stop();
     // As in every X11 program, what is selected can be pasted with the middle button.
     QClipboard* clipboard = QGuiApplication::clipboard();
-    const std::string text = selectedText();
+    const std::string text = copiedText();
     if (clipboard->supportsSelection() && !text.empty())
         clipboard->setText(latin1(text), QClipboard::Selection);
 }
@@ -288,7 +323,10 @@ void DataDisplay::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    selectWordAt(positionAt(event->position().toPoint()));
+    if (hex_)
+        selectHexByteAt(event->position().toPoint());
+    else
+        selectWordAt(positionAt(event->position().toPoint()));
     sinceDoubleClick_.start();
     doubleClickPoint_ = event->position().toPoint();
 }

@@ -150,6 +150,12 @@ LineBuffer::Place LineBuffer::findFromTop(int index) const
     return Place{paragraphs_.size(), 0};
 }
 
+void LineBuffer::joined(std::uint64_t serialAfter)
+{
+    ++joins_;
+    joinedBefore_ = std::max(joinedBefore_, serialAfter);
+}
+
 void LineBuffer::deleteLine(int index)
 {
     const Place place = findFromTop(index);
@@ -157,9 +163,12 @@ void LineBuffer::deleteLine(int index)
         return;
     Paragraph& paragraph = paragraphs_[place.paragraph];
     if (paragraph.isLastLine(place.line)) {
+        // The line goes with the break that ends it.
+        joined(place.paragraph + 1 < paragraphs_.size() ? paragraphs_[place.paragraph + 1].firstSerial() : nextSerial_);
         deleteLastLineOf(place.paragraph, place.line);
         return;
     }
+    joined(paragraph.serialAt(paragraph.lineEnd(place.line)));
     characters_ -= paragraph.lineEnd(place.line) - paragraph.lineStart(place.line);
     paragraph.eraseWrappedLine(place.line, breaker_, work_);
 }
@@ -344,6 +353,39 @@ std::uint64_t LineBuffer::serialAt(std::size_t offset) const
         return nextSerial_;
     const std::size_t at = paragraphAtOffset(offset);
     return paragraphs_[at].serialAt(offset - firstOffsets_[at]);
+}
+
+std::vector<LineBuffer::SerialRun> LineBuffer::serialRuns(std::size_t from, std::size_t to) const
+{
+    std::vector<SerialRun> runs;
+    to = std::min(to, characters_);
+    if (from >= to)
+        return runs;
+    // The last run that starts at or before `from` becomes the first, moved on to it.
+    SerialRun first{from, 0};
+    const auto add = [&](std::size_t offset, std::uint64_t serial) {
+        if (offset <= from) {
+            first.serial = serial + (from - offset);
+            return;
+        }
+        if (runs.empty())
+            runs.push_back(first);
+        // A jump to where the serials would have gone anyway is no jump.
+        if (runs.back().serial + (offset - runs.back().offset) != serial)
+            runs.push_back(SerialRun{offset, serial});
+    };
+    for (std::size_t at = paragraphAtOffset(from); at < paragraphs_.size() && firstOffsets_[at] < to; ++at) {
+        const Paragraph& each = paragraphs_[at];
+        add(firstOffsets_[at], each.firstSerial());
+        for (const Paragraph::Jump& jump : each.jumps()) {
+            if (firstOffsets_[at] + jump.offset >= to)
+                break;
+            add(firstOffsets_[at] + jump.offset, jump.serial);
+        }
+    }
+    if (runs.empty())
+        runs.push_back(first);
+    return runs;
 }
 
 std::size_t LineBuffer::offsetOfSerial(std::uint64_t serial) const

@@ -41,7 +41,9 @@ struct TextPosition {
 /// selection can hold on to a place. A reader that goes through the text as it grows (a search)
 /// holds the serial of where it stopped, serialAt(characterCount()): offsetOfSerial() of it later
 /// is where the newer text starts, and a held serial whose character went is found to have gone
-/// when serialAt(offsetOfSerial(serial)) differs from it.
+/// when serialAt(offsetOfSerial(serial)) differs from it. The text changes only at its ends but for
+/// a trim's deletions, which bring together characters that stood apart: joins() counts them, and
+/// every one of them stands before the character of serial joinedBefore() (or where it stood).
 class LineBuffer final {
 public:
     static constexpr int kTrimThreshold = 250;
@@ -95,6 +97,20 @@ public:
     /// Where the character with a serial stands now; if it has gone, the place where it stood.
     std::size_t offsetOfSerial(std::uint64_t serial) const;
 
+    /// Serials count up by one a character from a run's offset to the next run's.
+    struct SerialRun {
+        std::size_t offset;
+        std::uint64_t serial;
+    };
+    /// The runs of serials over [from, to), the first at `from`: a reader that names many places
+    /// at once (a search's matches) finds their serials without a look-up each.
+    std::vector<SerialRun> serialRuns(std::size_t from, std::size_t to) const;
+
+    /// How many deletions have brought characters together since the buffer was made.
+    std::uint64_t joins() const { return joins_; }
+    /// The serial of the character after the furthest of those deletions.
+    std::uint64_t joinedBefore() const { return joinedBefore_; }
+
     /// All that breaking lines has cost so far.
     const BreakWork& work() const { return work_; }
 
@@ -112,6 +128,8 @@ private:
     void deleteLine(int index);
     void deleteLastLineOf(std::size_t paragraph, int line);
     void changed();
+    /// Characters went from just before the one with `serialAfter`.
+    void joined(std::uint64_t serialAfter);
     /// Where each paragraph starts, as an offset and (with `lines`) as a line number; the lines
     /// need every paragraph broken.
     void index(bool lines) const;
@@ -123,6 +141,8 @@ private:
     FrontVector<Paragraph> paragraphs_;
     std::size_t characters_ = 0;
     std::uint64_t nextSerial_ = 0;
+    std::uint64_t joins_ = 0;
+    std::uint64_t joinedBefore_ = 0;
 
     // Worked out from the paragraphs when read, and kept until they change.
     mutable BreakWork work_;

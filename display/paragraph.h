@@ -83,12 +83,15 @@ public:
     /// Forgets every line break: the breaker changed.
     void forgetLines();
 
-private:
+    /// From `offset` on (up to the next jump), serials count up from `serial`.
     struct Jump {
         std::size_t offset;
         std::uint64_t serial;
     };
+    /// Where serials jump because characters between went, in order; none before firstSerial()'s.
+    const std::vector<Jump>& jumps() const { return jumps_; }
 
+private:
     bool hasLines() const { return end_ != LineEnd::Open || size() > 0; }
     /// Deletes characters [from, to), moving whichever side is shorter.
     void erase(std::size_t from, std::size_t to);

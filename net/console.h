@@ -13,8 +13,13 @@ public:
 
     /// A line for the activity log.
     virtual void logLine(const std::string& line) = 0;
-    /// Received text for the data display.
+    /// Text for the data display that did not come off a socket as it stands (the server's
+    /// connection tag), or received text whose bytes are not wanted.
     virtual void appendToDisplay(const std::string& text) = 0;
+    /// A received block: its text for the data display, and its bytes as they came off the socket
+    /// for a capture to a file; `raw` is empty when the bytes are the text, so that the common case
+    /// copies nothing. A window that keeps no capture shows the text.
+    virtual void appendReceived(const std::string& text, const std::string& /*raw*/) { appendToDisplay(text); }
 
     /// A set-up press refused what the operator typed; the press ends here.
     virtual void refused(const std::string& message) = 0;

@@ -11,9 +11,14 @@ OutputQueue::OutputQueue(std::function<void()> wake, std::size_t capacity)
 {
 }
 
-void OutputQueue::append(std::string text)
+void OutputQueue::append(std::string text, std::string raw)
 {
-    push(std::move(text));
+    push(Block{std::move(text), std::move(raw), true});
+}
+
+void OutputQueue::appendTag(std::string text)
+{
+    push(Block{std::move(text), {}, false});
 }
 
 void OutputQueue::post(Step step)
@@ -67,10 +72,14 @@ void OutputQueue::drain(Console& console, std::chrono::milliseconds budget)
         while (!batch.empty() && std::chrono::steady_clock::now() < deadline) {
             Item item = std::move(batch.front());
             batch.pop_front();
-            if (auto* text = std::get_if<std::string>(&item))
-                console.appendToDisplay(*text);
-            else
+            if (const auto* block = std::get_if<Block>(&item)) {
+                if (block->received)
+                    console.appendReceived(block->text, block->raw);
+                else
+                    console.appendToDisplay(block->text);
+            } else {
                 std::get<Step>(item)(console);
+            }
         }
     }
 }

@@ -24,8 +24,12 @@ public:
     /// outstanding, so the toolkit's own event queue never grows with the backlog.
     explicit OutputQueue(std::function<void()> wake, std::size_t capacity = 1024);
 
-    /// Appends received text to the data display.
-    void append(std::string text);
+    /// Appends a received block to the data display: its text, and its bytes as they came off the
+    /// socket when they differ from the text (empty otherwise).
+    void append(std::string text, std::string raw = {});
+    /// Appends text of the program's own to the data display (the server's connection tag): shown
+    /// with what was received, but never received itself.
+    void appendTag(std::string text);
     /// Runs a step on the UI thread: a log line, a control change, or a state change together with
     /// the control changes that must be one unit with it.
     void post(Step step);
@@ -39,7 +43,12 @@ public:
     void close();
 
 private:
-    using Item = std::variant<std::string, Step>;
+    struct Block {
+        std::string text;
+        std::string raw;
+        bool received;
+    };
+    using Item = std::variant<Block, Step>;
     /// Items taken from the queue under one lock.
     static constexpr std::size_t kBatch = 64;
     void push(Item item);

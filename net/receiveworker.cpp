@@ -63,14 +63,15 @@ void ReceiveWorker(std::shared_ptr<Engine> engine, std::uint64_t generation, SOC
             return;
         }
         // A datagram shows up to its first NUL; an empty one still runs the display's trim.
-        engine->output->append(textUpToNul(buffer, n));
+        Received block = textUpToNul(buffer, n);
+        engine->output->append(std::move(block.text), std::move(block.raw));
     }
 
     while (controls.mode() == Mode::TcpClient && current()) {
         const int n = sockets.recv(s, buffer, kReceiveSize, 0);
         if (n > 0) {
-            std::replace(buffer, buffer + n, '\0', ' ');
-            engine->output->append(std::string(buffer, n));
+            Received block = textWithNulsAsSpaces(buffer, n);
+            engine->output->append(std::move(block.text), std::move(block.raw));
         } else {
             endConnection(engine, generation, s, n == 0 ? "Disconnect from: " + peer : socketErrorLine(sockets.lastError()));
             return;

@@ -57,8 +57,9 @@ void ServerSlotWorker(std::shared_ptr<Engine> engine, int slot, SOCKET listener)
         const int n = sockets.recv(s, buffer, kReceiveSize, 0);
         if (n > 0) {
             if (!engine->controls.ipStatusChecked.load())
-                engine->output->append(tag);
-            engine->output->append(textUpToNul(buffer, n));
+                engine->output->appendTag(tag);
+            Received block = textUpToNul(buffer, n);
+            engine->output->append(std::move(block.text), std::move(block.raw));
             continue;
         }
         // The client left, or its connection failed (a reset): either way its slot, its entry and

@@ -8,6 +8,7 @@
 #include "ui/controlaccessibility.h"
 #include "ui/exceptiondisplay.h"
 #include "ui/latin1.h"
+#include "ui/logsaveas.h"
 #include "ui/memolines.h"
 #include "ui/radiogroup.h"
 #include "ui/taboutform.h"
@@ -53,6 +54,9 @@ TForm1::TForm1(Platform platform, QWidget* parent)
     installControlAccessibility();
     buildControls();
     WinsockMemo->setMaximumBlockCount(kLogLineCeiling);
+    offerSaveAs(WinsockMemo);
+    // How a capture of the received data starts and ends is logged as the engine's events are.
+    connect(DataRichEdit, &DataDisplay::captureReported, this, &TForm1::logLine);
 
     // Runs on whichever worker fills an empty queue: it only asks the UI thread to drain it. A
     // queued signal rather than a posted closure: the connection is made here, on the UI thread,
@@ -303,6 +307,11 @@ void TForm1::TrimDisplay()
 void TForm1::appendToDisplay(const std::string& text)
 {
     DataRichEdit->append(text);
+}
+
+void TForm1::appendReceived(const std::string& text, const std::string& raw)
+{
+    DataRichEdit->appendReceived(text, raw);
 }
 
 void TForm1::refreshDisplay()

@@ -109,6 +109,7 @@ public:
     // net::Console: each event turned into its control changes.
     void logLine(const std::string& line) override;
     void appendToDisplay(const std::string& text) override;
+    void appendReceived(const std::string& text, const std::string& raw) override;
     void refused(const std::string& message) override;
     void socketCreated() override;
     void awaitingFirstClient() override;

@@ -12,6 +12,8 @@ and edits until OK closes it. Then it types a free UDP port into the port field,
 serves as a TCP server to two clients, from 127.0.0.1 and 127.0.0.2, picks the second one's entry in
 the address list through the entry's own action (the list ignores the keyboard in TCP mode) and
 checks that Transmit reaches that client alone; then it quits the program through its File menu.
+Between the two, the data display's capture, Save As, find and hex view are reached from the
+keyboard and through the bus (datadisplay_e2e.py).
 Exit status 0 is a pass.
 """
 
@@ -20,10 +22,12 @@ import os
 import socket
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from xsession import Failure, expect_exit_after_menu, run_test, start_xvfb, wait_for  # noqa: E402
+import datadisplay_e2e  # noqa: E402
 
 MESSAGE = "hello a11y"
 
@@ -258,6 +262,10 @@ def run(program, processes, runtime_dir, log):
     except Failure:
         raise Failure(f"the received data reads {text_of(received)!r}, not {MESSAGE!r}")
     print(f"Received data reads {MESSAGE!r} through the Text interface.")
+
+    with tempfile.TemporaryDirectory() as folder:
+        datadisplay_e2e.check(sys.modules[__name__], app, frame, winsock, received, port, ondara.pid, MESSAGE, folder,
+                              pyatspi)
 
     pick_a_client_to_transmit_to(frame, winsock, port_field, bind, pyatspi)
 
