@@ -43,14 +43,22 @@ void addMemoLine(QPlainTextEdit* memo, const std::string& line)
 QStringList memoLines(const QPlainTextEdit* memo)
 {
     QStringList lines;
-    const QTextDocument* document = memo->document();
-    if (holdsNoLine(document))
+    if (memoHoldsNoLine(memo))
         return lines;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        QString text = block.text();
-        if (block.blockFormat().boolProperty(kEndsWithCarriageReturn))
-            text += QLatin1Char('\r');
-        lines << text;
-    }
+    for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next())
+        lines << memoLine(block);
     return lines;
+}
+
+QString memoLine(const QTextBlock& block)
+{
+    QString text = block.text();
+    if (block.blockFormat().boolProperty(kEndsWithCarriageReturn))
+        text += QLatin1Char('\r');
+    return text;
+}
+
+bool memoHoldsNoLine(const QPlainTextEdit* memo)
+{
+    return holdsNoLine(memo->document());
 }

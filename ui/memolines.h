@@ -5,6 +5,7 @@
 #include <string>
 
 class QPlainTextEdit;
+class QTextBlock;
 
 /// Adds a line after a memo's last line, even when the operator left the last line unfinished.
 /// A carriage return that ends the line stays part of its text without showing an extra line.
@@ -12,3 +13,9 @@ void addMemoLine(QPlainTextEdit* memo, const std::string& line);
 
 /// A memo's lines, each with the carriage return it was added with.
 QStringList memoLines(const QPlainTextEdit* memo);
+
+/// The line that one block of a memo holds, with the carriage return it was added with.
+QString memoLine(const QTextBlock& block);
+
+/// True while a memo holds no line: its one block is the empty document's own.
+bool memoHoldsNoLine(const QPlainTextEdit* memo);

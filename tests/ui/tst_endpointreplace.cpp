@@ -17,12 +17,12 @@ private slots:
     void udpBindOnAnotherPortReleasesTheFirst()
     {
         TestWindow window;
-        const std::uint16_t first = peers::freePort(SOCK_DGRAM);
-        QVERIFY(window.listenUdp(first));
+        const std::uint16_t first = window.listenUdpOnFreePort();
+        QVERIFY(first);
         const int held = openDescriptorCount();
 
-        const std::uint16_t second = peers::freePort(SOCK_DGRAM);
-        QVERIFY(window.listenUdp(second));
+        const std::uint16_t second = window.listenUdpOnFreePort();
+        QVERIFY(second);
         QVERIFY(waitUntil([&] { return openDescriptorCount() == held; }));
 
         peers::UdpPeer peer;
@@ -36,8 +36,8 @@ private slots:
     void failedSecondBindKeepsTheFirstOpen()
     {
         TestWindow window;
-        const std::uint16_t port = peers::freePort(SOCK_DGRAM);
-        QVERIFY(window.listenUdp(port));
+        const std::uint16_t port = window.listenUdpOnFreePort();
+        QVERIFY(port);
         const int held = openDescriptorCount();
         window.pressBind();
         QVERIFY(window.waitForLog(QStringLiteral("bind failed: 98")));
@@ -56,7 +56,7 @@ private slots:
         const int held = openDescriptorCount();
 
         // No client: the mode change closes nothing, the next Bind replaces the listener.
-        QVERIFY(window.listenUdp(peers::freePort(SOCK_DGRAM)));
+        QVERIFY(window.listenUdpOnFreePort());
         QVERIFY(waitUntil([&] { return openDescriptorCount() == held; }));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, peers::TcpClient refused(serverPort));
         QTest::qWait(100);
@@ -78,8 +78,9 @@ private slots:
         QVERIFY(window.waitForLog(QStringLiteral("Disconnect from: 127.0.0.1")));
         QCOMPARE(window->BindButton->text(), QStringLiteral("Connect"));
 
+        LogCount connected = window.logCount(wholeLine(QStringLiteral("connection successful to 127.0.0.1")));
         window.pressBind();
-        QVERIFY(waitUntil([&] { return window.log().count(QStringLiteral("connection successful to 127.0.0.1")) == 2; }));
+        QVERIFY(waitUntil([&] { return connected() == 1; }));
         peers::Socket second = server.accept();
         QVERIFY(second.fd() >= 0);
         QVERIFY(waitUntil([&] { return openDescriptorCount() == held; }));

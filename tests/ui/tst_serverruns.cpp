@@ -40,8 +40,7 @@ private slots:
         QVERIFY(a && b);
         TestWindow& window = server.window;
         const net::SOCKET listener = window.state().mainSocket();
-        const auto runs = [&] { return window.log().count(QStringLiteral("Listening for incoming TCP connection...")); };
-        const auto runsBefore = runs();
+        LogCount runs = window.logCount(wholeLine(QStringLiteral("Listening for incoming TCP connection...")));
 
         if (closeFails)
             window.sockets().failNextClose(EIO);
@@ -65,7 +64,7 @@ private slots:
         }
         if (action == QLatin1String("bind")) {
             // A failed close ends the press: no new socket.
-            QVERIFY(waitUntil([&] { return runs() == runsBefore + (closeFails ? 0 : 1); }));
+            QVERIFY(waitUntil([&] { return runs() == (closeFails ? 0 : 1); }));
             QCOMPARE(window.state().mainSocket() == listener, closeFails);
         } else {
             // The controls change whatever the close did.

@@ -8,8 +8,6 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include <sys/socket.h>
-
 #include <cerrno>
 #include <vector>
 
@@ -48,9 +46,11 @@ struct BusyListener {
     std::vector<peers::TcpClient> queued;
 };
 
+const QString kConnectAnswer = QStringLiteral("^connect(ion successful to| failed:) ");
+
 QStringList connectAnswers(const TestWindow& window)
 {
-    return window.log().filter(QRegularExpression(QStringLiteral("^connect(ion successful to| failed:) ")));
+    return window.log().filter(QRegularExpression(kConnectAnswer));
 }
 
 } // namespace
@@ -62,7 +62,8 @@ private slots:
     void refusedConnectKeepsConnect()
     {
         TestWindow window;
-        window.aimAtServer(peers::freePort(SOCK_STREAM));
+        const peers::Socket refusing = peers::refusingTcpPort();
+        window.aimAtServer(refusing.localPort());
         window.pressBind();
         QVERIFY(window.waitForLog(QStringLiteral("connect failed: 111")));
         QCOMPARE(window->BindButton->text(), QStringLiteral("Connect"));
@@ -194,6 +195,7 @@ private slots:
         peers::TcpServer answering;
         TestWindow window;
         window.aimAtServer(busy.server.port());
+        LogCount answered = window.logCount(QRegularExpression(kConnectAnswer));
         for (const QString& step : steps) {
             if (step == QLatin1String("connect"))
                 window.pressBind();
@@ -204,7 +206,7 @@ private slots:
             else
                 window.chooseArchitecture(step.at(1).digitValue());
         }
-        QVERIFY(waitUntil([&] { return connectAnswers(window).size() >= answers.size(); }));
+        QVERIFY(waitUntil([&] { return answered() >= answers.size(); }));
         QTest::qWait(100);
         QCOMPARE(connectAnswers(window), answers);
         QCOMPARE(window->engine()->pendingConnect, net::SOCKET(0));
