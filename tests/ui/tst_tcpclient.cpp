@@ -212,6 +212,34 @@ private slots:
         QCOMPARE(window->engine()->pendingConnect, net::SOCKET(0));
     }
 
+    void connectionMadeAfterTheEndOfTheLastIsReadyToSend()
+    {
+        // Disconnect and Connect at once: the end of the torn-down connection is reported while the
+        // new connect is still under way (its server's queue is full until the test makes room).
+        ClientWindow client;
+        const peers::Socket first = client.connect();
+        QVERIFY(first.fd() >= 0);
+        TestWindow& window = client.window;
+        BusyListener busy;
+        LogCount ended = window.logCount(QRegularExpression(QStringLiteral("^Socket Error Winsock Error:")));
+        LogCount connected = window.logCount(wholeLine(QStringLiteral("connection successful to 127.0.0.1")));
+        window.pressBind();
+        window.setPort(busy.server.port());
+        window.pressBind();
+        QVERIFY(waitUntil([&] { return ended() == 1; }));
+        QVERIFY(!window->TransmitButton->isEnabled());
+
+        std::vector<peers::Socket> accepted;
+        QVERIFY(waitUntil([&] {
+            if (peers::Socket next = busy.server.accept(0); next.fd() >= 0)
+                accepted.push_back(std::move(next));
+            return connected() == 1;
+        }, 20000));
+        QCOMPARE(window->BindButton->text(), QStringLiteral("Disconnect"));
+        QVERIFY(window->TransmitButton->isVisible());
+        QVERIFY(window->TransmitButton->isEnabled());
+    }
+
     void transmitDuringAPendingConnectSendsNothing()
     {
         // A connection made earlier stays open once the architecture has moved away and back.
