@@ -207,6 +207,7 @@ int DevicePeers::descriptors() const
     std::lock_guard lock(mutex_);
     int count = static_cast<int>(links_.size() + serverListeners_.size() + busyFillers_.size());
     count += busyListener_.fd() >= 0;
+    count += refusing_.fd() >= 0;
     for (const peers::Socket& receiver : receivers_)
         count += receiver.fd() >= 0;
     for (const auto& sender : udpSenders_)

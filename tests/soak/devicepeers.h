@@ -28,7 +28,7 @@ struct Ports {
     std::uint16_t peerServer = 0;
     /// A listener on 127.0.0.1 whose queue is full: a connect to it stays pending.
     std::uint16_t busy = 0;
-    /// Nothing listens here: a connect is refused.
+    /// Nothing listens here: a connect is refused (the peers hold the port, see refusingPort()).
     std::uint16_t refusing = 0;
     /// UDP receivers on 127.0.0.1 and 127.0.0.2 for the window's datagrams.
     std::uint16_t receiver = 0;
@@ -98,6 +98,8 @@ public:
     bool serverSideLeaves(bool reset);
     /// Datagrams received from the window at 127.0.0.1 or 127.0.0.2 (network order).
     std::vector<std::string> datagramsAt(std::uint32_t address) const;
+    /// A port the peers hold on 127.0.0.1 without listening: a connect there is refused.
+    std::uint16_t refusingPort() const { return refusing_.localPort(); }
     /// The descriptors the peers hold right now.
     int descriptors() const;
     PeerFigures figures() const;
@@ -145,6 +147,7 @@ private:
     std::array<peers::Socket, 2> receivers_;
     std::array<std::vector<std::string>, 2> received_;
     peers::Socket busyListener_;
+    const peers::Socket refusing_ = peers::refusingTcpPort();
     std::vector<peers::Socket> busyFillers_;
     std::uint64_t nextId_ = 0;
     /// The next datagram's number, by sender (1 and 2).

@@ -76,7 +76,7 @@ Invariants::Invariants(TestWindow& window, DevicePeers& peers, DisplayWatch& dis
 
 void Invariants::measureBaseline()
 {
-    baselineDescriptors_ = windowDescriptors() - 2 * openHandles();
+    baselineOthers_ = windowDescriptors().others;
     baselineThreads_ = threadCount();
 }
 
@@ -95,14 +95,16 @@ int Invariants::openHandles() const
     return static_cast<int>(open.size());
 }
 
-int Invariants::windowDescriptors() const
+ProcessDescriptors Invariants::windowDescriptors() const
 {
     // The peers run in this process too: theirs are taken off, read again until they hold still.
     for (;;) {
         const int peers = peers_.descriptors();
-        const int all = openDescriptorCount();
-        if (peers_.descriptors() == peers)
-            return all - peers;
+        ProcessDescriptors all = processDescriptors();
+        if (peers_.descriptors() == peers) {
+            all.sockets -= peers;
+            return all;
+        }
     }
 }
 
@@ -281,13 +283,21 @@ std::optional<std::string> Invariants::datagramsDelivered()
 
 std::optional<std::string> Invariants::descriptorsBack()
 {
-    const int held = windowDescriptors();
-    const int expected = baselineDescriptors_ + 2 * openHandles();
-    figures_.peakDescriptors = std::max(figures_.peakDescriptors, held);
-    if (held != expected)
-        return "the window holds " + std::to_string(held) + " descriptors, " + std::to_string(expected)
-            + " expected (" + std::to_string(baselineDescriptors_) + " with no socket, two for each of "
-            + std::to_string(openHandles()) + " open handles)";
+    // One socket for each handle the engine holds open, and beside them what the socket layer
+    // keeps for each: nothing leaks, whatever the steps did.
+    const ProcessDescriptors held = windowDescriptors();
+    const int handles = openHandles();
+    figures_.peakDescriptors = std::max(figures_.peakDescriptors, held.sockets + held.others);
+    if (held.sockets != handles)
+        return "the window holds " + std::to_string(held.sockets) + " sockets for " + std::to_string(handles)
+            + " open handles";
+    const int beside = held.others - baselineOthers_;
+    if (!othersPerHandle_ && handles > 0 && beside >= 0 && beside % handles == 0)
+        othersPerHandle_ = beside / handles;
+    if (beside != othersPerHandle_.value_or(0) * handles)
+        return "the window holds " + std::to_string(held.others) + " other descriptors with " + std::to_string(handles)
+            + " open handles, " + std::to_string(baselineOthers_) + " with none, "
+            + (othersPerHandle_ ? std::to_string(*othersPerHandle_) : std::string("?")) + " for each handle";
     return std::nullopt;
 }
 

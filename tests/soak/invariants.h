@@ -3,6 +3,7 @@
 #include "tests/soak/devicepeers.h"
 #include "tests/soak/displaywatch.h"
 #include "tests/soak/logwatch.h"
+#include "tests/soak/processdescriptors.h"
 #include "tests/soak/schedule.h"
 #include "tests/soak/soakfigures.h"
 #include "tests/soak/soakoperator.h"
@@ -51,7 +52,8 @@ private:
 
     /// The handles the engine holds open: MainSocket, the slots' connections, a pending connect.
     int openHandles() const;
-    int windowDescriptors() const;
+    /// The window's descriptors: the process's, less the peers' sockets.
+    ProcessDescriptors windowDescriptors() const;
 
     TestWindow& window_;
     DevicePeers& peers_;
@@ -60,8 +62,12 @@ private:
     SoakOperator& operator_;
     const Ports ports_;
     SoakFigures& figures_;
-    int baselineDescriptors_ = 0;
+    /// What the window holds with no socket open.
+    int baselineOthers_ = 0;
     int baselineThreads_ = 0;
+    /// What the socket layer keeps beside each socket (its wake-up descriptors): learnt from the
+    /// first check with a socket open, and held to from then on.
+    std::optional<int> othersPerHandle_;
 };
 
 } // namespace soak

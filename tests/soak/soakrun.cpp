@@ -29,7 +29,7 @@ namespace {
 /// Ports below the range the kernel hands out for port 0, which nothing holds now, each a different
 /// one: a socket bound to port 0 (every peer's) can then never take a port the window binds later,
 /// nor connect to itself through it.
-Ports choosePorts(peers::Socket& refusing)
+Ports choosePorts()
 {
     constexpr std::uint16_t kFirst = 20000;
     constexpr std::uint16_t kLast = 32000;
@@ -39,9 +39,7 @@ Ports choosePorts(peers::Socket& refusing)
             ++next;
         return next++;
     };
-    refusing = peers::refusingTcpPort();
     Ports ports;
-    ports.refusing = refusing.localPort();
     ports.windowUdp = fresh();
     ports.windowServer = fresh();
     ports.peerServer = fresh();
@@ -81,13 +79,13 @@ void reportFailure(const std::string& failure, int phase, const SoakOptions& opt
 
 int runSoak(const SoakOptions& options, bool isolated)
 {
-    peers::Socket refusing;
-    const Ports ports = choosePorts(refusing);
+    Ports ports = choosePorts();
     SoakFigures figures;
     OpLog opLog(options.trace);
     StreamRegistry streams;
     TestWindow window;
     DevicePeers peers(ports, options.seed, streams);
+    ports.refusing = peers.refusingPort();
     DisplayWatch display(window.window(), streams);
     LogWatch log(window->WinsockMemo);
     SoakOperator op(window, peers, log, ports, isolated, figures, opLog);
