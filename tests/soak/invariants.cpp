@@ -114,6 +114,9 @@ std::optional<std::string> Invariants::settle(const std::vector<Check>& checks)
     waited.start();
     for (;;) {
         operator_.absorbLog();
+        // A line no step can explain fails at once: waiting does not take it back.
+        if (auto unexpected = logIsExpected())
+            return unexpected;
         std::optional<std::string> failed;
         for (const Check& check : checks) {
             if ((failed = check()))
@@ -129,7 +132,7 @@ std::optional<std::string> Invariants::settle(const std::vector<Check>& checks)
 
 std::optional<std::string> Invariants::check(const Phase& phase)
 {
-    if (auto failed = settle({[this] { return logIsExpected(); }, [this] { return serverMatchesItsClients(); },
+    if (auto failed = settle({[this] { return serverMatchesItsClients(); },
             [this] { return clientMatchesItsConnection(); }, [this] { return udpEndpointIsBound(); },
             [this] { return transmitsAnswered(); }, [this] { return connectsAnswered(); },
             [this] { return datagramsDelivered(); }, [this] { return descriptorsBack(); },
