@@ -93,7 +93,9 @@ struct DevicePeers::Client {
 
 struct DevicePeers::Link {
     peers::Socket socket;
+    /// What the checks see, what the window sent kept apart: it is long, and seldom asked for.
     PeerLink view;
+    std::string received;
     Client* client = nullptr;
     bool connecting = false;
     std::string pending;
@@ -161,13 +163,16 @@ void DevicePeers::quiesce()
     still_.wait(lock, [&] { return quietDone_ >= asked; });
 }
 
-std::vector<PeerLink> DevicePeers::links() const
+std::vector<PeerLink> DevicePeers::links(bool withReceived) const
 {
     std::lock_guard lock(mutex_);
     std::vector<PeerLink> open;
     for (const auto& link : links_) {
-        if (!link->connecting)
-            open.push_back(link->view);
+        if (link->connecting)
+            continue;
+        open.push_back(link->view);
+        if (withReceived)
+            open.back().received = link->received;
     }
     return open;
 }
@@ -484,9 +489,9 @@ void DevicePeers::onReadable(Link& link)
         const ssize_t n = ::recv(link.socket.fd(), buffer, sizeof buffer, 0);
         if (n > 0) {
             figures_.bytesReceived += static_cast<std::uint64_t>(n);
-            link.view.received.append(buffer, static_cast<std::size_t>(n));
-            if (link.view.received.size() > kReceivedMost)
-                link.view.received.erase(0, link.view.received.size() - kReceivedMost);
+            link.received.append(buffer, static_cast<std::size_t>(n));
+            if (link.received.size() > kReceivedMost)
+                link.received.erase(0, link.received.size() - kReceivedMost);
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))

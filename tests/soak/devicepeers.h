@@ -49,6 +49,7 @@ struct PeerLink {
     std::uint16_t windowPort = 0;
     bool reads = true;
     bool sendingShut = false;
+    /// What the window sent it (the last megabyte), when asked for.
     std::string received;
 };
 
@@ -90,7 +91,8 @@ public:
     /// The others stay, and every reading peer goes on reading. Returns once the peers are still.
     void quiesce();
 
-    std::vector<PeerLink> links() const;
+    /// The open links; what each received from the window only `withReceived` (it can be long).
+    std::vector<PeerLink> links(bool withReceived = false) const;
     /// The client whose link is `id` leaves now, by a reset or an orderly close. False when it is
     /// gone already.
     bool leave(std::uint64_t id, bool reset);

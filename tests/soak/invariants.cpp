@@ -339,7 +339,7 @@ std::optional<std::string> Invariants::markersReachTheirClients(const Phase& pha
     waited.start();
     for (;;) {
         std::optional<std::string> missing;
-        const std::vector<PeerLink> now = peers_.links();
+        const std::vector<PeerLink> now = peers_.links(true);
         for (const auto& [marker, target] : sent) {
             for (const PeerLink& link : now) {
                 const bool got = link.received.find(marker) != std::string::npos;
