@@ -24,7 +24,8 @@ const QString kLocalAddress = QStringLiteral("127.0.0.1");
 } // namespace
 
 BenchWindow::BenchWindow()
-    : windows_(Platform{std::make_shared<net::PosixSocketApi>(), &net::openSystemRegistry})
+    : sockets_(std::make_shared<net::PosixSocketApi>())
+    , windows_(Platform{sockets_, &net::openSystemRegistry})
     , window_(&windows_.form())
 {
     window_->show();
@@ -59,6 +60,7 @@ void BenchWindow::bindUdp(std::uint16_t port)
 {
     choose(window_->ProtocolRadioGroup, 0);
     pressBind(port, QStringLiteral("Listening for incoming UDP data..."));
+    udpReceiveBufferGranted_ = sockets_->receiveBufferSize(window_->engine()->state.mainSocket()).value_or(0);
 }
 
 void BenchWindow::bindTcpServer(std::uint16_t port)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sockets/posixsocketapi.h"
 #include "ui/windows.h"
 
 #include <QString>
@@ -20,6 +21,8 @@ public:
 
     /// UDP, the port typed in, Bind pressed; returns once the port is bound.
     void bindUdp(std::uint16_t port);
+    /// The receive buffer the kernel granted the window's UDP socket at its last bindUdp (0: none).
+    int udpReceiveBufferGranted() const { return udpReceiveBufferGranted_; }
     /// TCP, Server, the port typed in, Bind pressed; returns once it listens.
     void bindTcpServer(std::uint16_t port);
     /// Presses Clear and lets the view catch up.
@@ -35,6 +38,8 @@ private:
     void keepAddressesLocal();
     void pressBind(std::uint16_t port, const QString& logLine);
 
+    std::shared_ptr<net::PosixSocketApi> sockets_;
     Windows windows_;
     TForm1* window_;
+    int udpReceiveBufferGranted_ = 0;
 };

@@ -8,7 +8,6 @@
 
 #include <QApplication>
 
-#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -24,21 +23,11 @@ std::vector<std::string> rowNames()
     return names;
 }
 
-std::vector<RowSpec> chosenRows(const Options& options)
-{
-    std::vector<RowSpec> rows;
-    for (const RowSpec& row : rowCatalogue()) {
-        if (options.rows.empty() || std::find(options.rows.begin(), options.rows.end(), row.name) != options.rows.end())
-            rows.push_back(row);
-    }
-    return rows;
-}
-
-RunSetting runSetting(int seconds)
+RunSetting runSetting(int seconds, const BenchWindow& window)
 {
     return RunSetting{seconds, qVersion(), QGuiApplication::platformName().toStdString(),
         std::thread::hardware_concurrency(), kernelsockets::receiveBufferMax(), kProgramReceiveBuffer,
-        peers::udpReceiver(kProgramReceiveBuffer).receiveBufferSize()};
+        peers::udpReceiver(kProgramReceiveBuffer).receiveBufferSize(), window.udpReceiveBufferGranted()};
 }
 
 int run(int argc, char** argv, const Options& options)
@@ -54,11 +43,11 @@ int run(int argc, char** argv, const Options& options)
 
     const std::chrono::seconds duration(options.seconds);
     std::vector<RowResult> results;
-    for (const RowSpec& row : chosenRows(options)) {
+    for (const RowSpec& row : rowsToRun(options.rows)) {
         std::fprintf(stderr, "running %s...\n", row.name.c_str());
         results.push_back(runRow(row, window, duration));
     }
-    printReport(runSetting(options.seconds), results);
+    printReport(runSetting(options.seconds, window), results);
     return 0;
 }
 

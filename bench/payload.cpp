@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <random>
 #include <stdexcept>
 
 namespace payload {
@@ -12,6 +13,14 @@ constexpr char kSequenceTag = 'u';
 constexpr std::size_t kDigits = 10;
 constexpr char kRepeatedByte = 'x';
 constexpr std::string_view kWords = "abcdefg ";
+constexpr std::string_view kProse
+    = "The operator connects the terminal to a device on the bench, types a short command and waits. "
+      "A reply arrives: temperatures, voltages, counters, and now and then a warning about an unexpected "
+      "configuration. Nothing is lost, although the link is noisy; every frame is checked, acknowledged "
+      "and written to the display in order. \"I think it works,\" she said, and we went home. ";
+constexpr std::string_view kHelloWorld = "hello world ";
+constexpr std::uint32_t kRandomWordsSeed = 20261216;
+constexpr int kLongestRandomWord = 15;
 constexpr std::size_t kStreamLine = 64;
 
 /// `size` bytes of `pattern` over and over.
@@ -32,6 +41,23 @@ std::string line(std::string_view head, std::size_t size)
     return std::string(head) + repeated(kWords, size - 2 - head.size()) + "\r\n";
 }
 
+/// `size` bytes of words of 1 to 15 letters, each followed by a blank, the same on every run.
+std::string randomWords(std::size_t size)
+{
+    std::mt19937 random(kRandomWordsSeed);
+    std::uniform_int_distribution<int> length(1, kLongestRandomWord);
+    std::uniform_int_distribution<int> letter('a', 'z');
+    std::string text;
+    text.reserve(size + kLongestRandomWord + 1);
+    while (text.size() < size) {
+        for (int count = length(random); count > 0; --count)
+            text += static_cast<char>(letter(random));
+        text += ' ';
+    }
+    text.resize(size);
+    return text;
+}
+
 /// `size` bytes of a kind that carries no number.
 std::string unnumbered(Kind kind, std::size_t size)
 {
@@ -42,6 +68,12 @@ std::string unnumbered(Kind kind, std::size_t size)
         return std::string(size, kRepeatedByte);
     case Kind::Words:
         return repeated(kWords, size);
+    case Kind::Prose:
+        return repeated(kProse, size);
+    case Kind::RandomWords:
+        return randomWords(size);
+    case Kind::HelloWorld:
+        return repeated(kHelloWorld, size);
     case Kind::SequencedLine:
         break;
     }

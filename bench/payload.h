@@ -20,6 +20,13 @@ enum class Kind {
     RepeatedByte,
     /// "abcdefg " over and over, no line break: a paragraph broken at every word that does not fit.
     Words,
+    /// An English paragraph over and over, no line break: words of 1 to 13 letters and punctuation,
+    /// so that breaks moved by a trim never line up with the old ones again.
+    Prose,
+    /// Words of 1 to 15 random letters from a seeded generator, no line break.
+    RandomWords,
+    /// "hello world " over and over, no line break.
+    HelloWorld,
 };
 
 /// Sent once the flood is over and the receiver has read everything before it: when the display

@@ -13,7 +13,9 @@ struct RunSetting {
     unsigned cores = 0;
     unsigned long long receiveBufferMax = 0;
     int receiveBufferAsked = 0;
+    /// What the kernel granted the bare loop's socket, and the window's (0: no UDP row ran).
     int receiveBufferGranted = 0;
+    int programReceiveBufferGranted = 0;
 };
 
 /// The table, what its columns mean, and the targets beside the figures.

@@ -13,6 +13,8 @@ struct RowResult {
     std::string label;
     /// TCP rows count bytes (shown in MB/s), the others datagrams.
     bool bytes = false;
+    /// The row without traffic: its event-loop lateness is the machine's, printed beside every p99.
+    bool floor = false;
     std::vector<Bar> bars;
     /// The name of the bare loop's row to compare with; empty when none applies.
     std::string bareLoop;

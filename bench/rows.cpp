@@ -2,6 +2,8 @@
 
 #include "bench/rowrunners.h"
 
+#include <algorithm>
+
 namespace {
 
 /// A window row's own bars, then those every window row is held to.
@@ -21,6 +23,7 @@ const std::vector<RowSpec>& rowCatalogue()
     // One client per stream kind: 64-byte lines, one byte repeated, words without a line break.
     const std::vector<Bar> tcpStream = windowBars({Bar::StreamRate, Bar::LoopP99});
     static const std::vector<RowSpec> rows = {
+        {"floor", "no traffic (floor)", Target::Idle, Kind::SequencedLine, 0, 0, 0, {}, ""},
         {"udp-10k", "UDP 32 B at 10k/s", Target::WindowUdp, Kind::SequencedLine, 32, 10'000, 0, windowBars({}), ""},
         {"udp-50k", "UDP 32 B at 50k/s", Target::WindowUdp, Kind::SequencedLine, 32, 50'000, 0,
             windowBars({Bar::NoDrops, Bar::LoopP99}), ""},
@@ -38,8 +41,22 @@ const std::vector<RowSpec>& rowCatalogue()
         {"tcp-1", "TCP 1 client, 64 B lines", Target::WindowTcp, Kind::SequencedLine, 0, 0, 1, tcpStream, ""},
         {"tcp-byte", "TCP 1 client, one byte", Target::WindowTcp, Kind::RepeatedByte, 0, 0, 1, tcpStream, ""},
         {"tcp-words", "TCP 1 client, words", Target::WindowTcp, Kind::Words, 0, 0, 1, tcpStream, ""},
+        {"tcp-prose", "TCP 1 client, prose", Target::WindowTcp, Kind::Prose, 0, 0, 1, tcpStream, ""},
+        {"tcp-random", "TCP 1 client, random words", Target::WindowTcp, Kind::RandomWords, 0, 0, 1, tcpStream, ""},
+        {"tcp-hello", "TCP 1 client, hello world", Target::WindowTcp, Kind::HelloWorld, 0, 0, 1, tcpStream, ""},
         {"udp-lines", "UDP 2048 LF at 100/s", Target::WindowUdp, Kind::Newlines, 2048, 100, 0, windowBars({}), ""},
     };
+    return rows;
+}
+
+std::vector<RowSpec> rowsToRun(const std::vector<std::string>& names)
+{
+    std::vector<RowSpec> rows;
+    for (const RowSpec& row : rowCatalogue()) {
+        if (names.empty() || row.target == RowSpec::Target::Idle
+            || std::find(names.begin(), names.end(), row.name) != names.end())
+            rows.push_back(row);
+    }
     return rows;
 }
 
@@ -57,6 +74,8 @@ RowResult namedResult(const RowSpec& row)
 RowResult runRow(const RowSpec& row, BenchWindow& window, std::chrono::seconds duration)
 {
     switch (row.target) {
+    case RowSpec::Target::Idle:
+        return runIdleRow(row, duration);
     case RowSpec::Target::WindowUdp:
         return runWindowUdpRow(row, window, duration);
     case RowSpec::Target::WindowTcp:

@@ -12,7 +12,8 @@
 
 /// One row of the table: what floods what.
 struct RowSpec {
-    enum class Target { WindowUdp, WindowTcp, BareUdp };
+    /// Idle: no traffic at all, the event loop's lateness alone: the machine's floor.
+    enum class Target { Idle, WindowUdp, WindowTcp, BareUdp };
 
     std::string name;
     std::string label;
@@ -32,5 +33,8 @@ struct RowSpec {
 
 /// Every row, in the table's order.
 const std::vector<RowSpec>& rowCatalogue();
+/// The rows named, in the table's order (all of them when none is), and the floor in any case:
+/// every p99 is printed beside it.
+std::vector<RowSpec> rowsToRun(const std::vector<std::string>& names);
 
 RowResult runRow(const RowSpec& row, BenchWindow& window, std::chrono::seconds duration);

@@ -44,9 +44,12 @@ Judgement under(const std::optional<double>& figure, const char* pattern, double
     return {formatNumber(pattern, *figure), *figure < limit, ""};
 }
 
-Judgement loopP99(const RowResult& row, const Rows&)
+Judgement loopP99(const RowResult& row, const Rows& rows)
 {
-    return under(row.lagP99Ms, "%.2f ms", bars::kLoopP99Ms, "not measured");
+    Judgement judgement = under(row.lagP99Ms, "%.2f ms", bars::kLoopP99Ms, "not measured");
+    if (const std::optional<double> floor = floorP99Ms(rows); floor && row.lagP99Ms)
+        judgement.figure += formatNumber(" (floor %.2f ms)", *floor);
+    return judgement;
 }
 
 Judgement streamRate(const RowResult& row, const Rows&)
@@ -111,6 +114,12 @@ const char* verdict(const std::optional<bool>& met)
 }
 
 } // namespace
+
+std::optional<double> floorP99Ms(const Rows& rows)
+{
+    const auto floor = std::find_if(rows.begin(), rows.end(), [](const RowResult& row) { return row.floor; });
+    return floor == rows.end() ? std::nullopt : floor->lagP99Ms;
+}
 
 void printTargets(const Rows& rows)
 {

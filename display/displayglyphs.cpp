@@ -1,5 +1,7 @@
 #include "display/displayglyphs.h"
 
+#include "display/displaymetrics.h"
+
 #include <QFontMetricsF>
 
 #include <cmath>
@@ -8,7 +10,6 @@ namespace {
 
 // Qt's own text views stop tabs every 80 pixels.
 constexpr int kTabStopPixels = 80;
-constexpr qreal kUnitsPerPixel = 64;
 constexpr char16_t kBox = u'\u25AF';
 
 } // namespace
@@ -40,8 +41,9 @@ Advances advancesOf(const QFont& font)
     Advances advances;
     for (int c = 0; c < 256; ++c) {
         const qreal pixels = metrics.horizontalAdvance(shownGlyph(static_cast<unsigned char>(c)));
-        advances.of[static_cast<std::size_t>(c)] = static_cast<std::int32_t>(std::lround(pixels * kUnitsPerPixel));
+        const qreal units = pixels * displaymetrics::kUnitsPerPixel;
+        advances.of[static_cast<std::size_t>(c)] = static_cast<std::int32_t>(std::lround(units));
     }
-    advances.tabStop = static_cast<std::int32_t>(kTabStopPixels * kUnitsPerPixel);
+    advances.tabStop = static_cast<std::int32_t>(kTabStopPixels * displaymetrics::kUnitsPerPixel);
     return advances;
 }

@@ -2,56 +2,44 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <limits>
 
-std::string_view breakText(LineEnd end)
-{
-    switch (end) {
-    case LineEnd::Cr:
-        return "\r";
-    case LineEnd::Lf:
-        return "\n";
-    case LineEnd::CrLf:
-        return "\r\n";
-    case LineEnd::Wrap:
-    case LineEnd::Open:
-        break;
-    }
-    return {};
-}
-
-namespace {
-
-std::size_t lengthWithBreak(const ShownLine& line)
-{
-    return line.text.size() + breakText(line.end).size();
-}
-
-// The most an append adds to the open line at a time.
-constexpr std::size_t kPiece = 256;
-
-bool endsInBlank(const ShownLine& line)
-{
-    return !line.text.empty() && (line.text.back() == ' ' || line.text.back() == '\t');
-}
-
-} // namespace
-
 LineBuffer::LineBuffer(const LineBreaker& breaker)
-    : breaker_(breaker)
+    : LineBuffer(breaker, Limits{})
 {
+}
+
+LineBuffer::LineBuffer(const LineBreaker& breaker, Limits limits)
+    : breaker_(breaker)
+    , limits_(limits)
+{
+}
+
+void LineBuffer::changed()
+{
+    offsetsKnown_ = false;
+    linesKnown_ = false;
 }
 
 void LineBuffer::append(std::string_view text)
 {
+    if (characters_ > limits_.ceilingAtCharacters)
+        applyCeiling();
     trim();
-    std::size_t at = 0;
     if (text.empty())
         return;
-    if (text.front() == '\n' && !lines_.empty() && lines_.back().end == LineEnd::Cr) {
+    changed();
+    // While the total is known, it follows the append: the lines of the open paragraph it goes on
+    // with, and of those it adds, are counted again; no other line changes.
+    std::size_t touched = paragraphs_.size();
+    if (exactLines_ && !paragraphs_.empty() && paragraphs_.back().end() == LineEnd::Open) {
+        --touched;
+        *exactLines_ -= paragraphs_.back().knownLines();
+    }
+    std::size_t at = 0;
+    if (text.front() == '\n' && !paragraphs_.empty() && paragraphs_.back().end() == LineEnd::Cr) {
         // The LF completes a CR that ended the previous append.
-        lines_.back().end = LineEnd::CrLf;
+        paragraphs_.back().setEnd(LineEnd::CrLf);
         ++characters_;
         ++nextSerial_;
         at = 1;
@@ -81,49 +69,32 @@ void LineBuffer::append(std::string_view text)
         endParagraph(kind);
         at = lineBreak + breakText(kind).size();
     }
-    while (lineCount() > kCeiling)
-        deleteLine(0);
+    if (exactLines_) {
+        for (std::size_t each = touched; each < paragraphs_.size(); ++each) {
+            paragraphs_[each].breakLines(breaker_, std::numeric_limits<int>::max(), work_);
+            *exactLines_ += paragraphs_[each].knownLines();
+        }
+    }
 }
 
 void LineBuffer::addToParagraph(std::string_view text)
 {
+    if (paragraphs_.empty() || paragraphs_.back().end() != LineEnd::Open)
+        paragraphs_.emplace_back(nextSerial_, LineEnd::Open);
+    paragraphs_.back().append(text, nextSerial_);
     characters_ += text.size();
-    // In pieces, so that the open line stays short whatever arrives: it is copied into each line
-    // that breaks off it.
-    for (std::size_t piece = 0; piece < text.size(); piece += kPiece) {
-        if (lines_.empty() || lines_.back().end != LineEnd::Open)
-            lines_.push_back(ShownLine{{}, LineEnd::Open, nextSerial_});
-        const std::string_view more = text.substr(piece, kPiece);
-        nextSerial_ += more.size();
-        ShownLine& open = lines_.back();
-        open.text.append(more);
-        LineBreaker::Line first = breaker_.firstLine(open.text);
-        if (!first.complete)
-            continue;
-        // What does not fit goes on in new lines, each broken from its start. A new line at the
-        // back of the deque leaves the open line where it is.
-        const std::string_view whole = open.text;
-        for (std::size_t at = first.length;;) {
-            const std::string_view rest = whole.substr(at);
-            const LineBreaker::Line line = breaker_.firstLine(rest);
-            const std::size_t length = line.complete ? line.length : rest.size();
-            lines_.push_back(ShownLine{std::string(rest.substr(0, length)), line.complete ? LineEnd::Wrap : LineEnd::Open,
-                open.serial + at});
-            if (!line.complete)
-                break;
-            at += length;
-        }
-        open.text.resize(first.length);
-        open.end = LineEnd::Wrap;
-    }
+    nextSerial_ += text.size();
 }
 
 void LineBuffer::endParagraph(LineEnd end)
 {
-    if (!lines_.empty() && lines_.back().end == LineEnd::Open)
-        lines_.back().end = end;
-    else
-        lines_.push_back(ShownLine{{}, end, nextSerial_});
+    if (paragraphs_.empty() || paragraphs_.back().end() != LineEnd::Open) {
+        paragraphs_.emplace_back(nextSerial_, end);
+    } else {
+        // The break takes the next serial, whatever went before it.
+        paragraphs_.back().append({}, nextSerial_);
+        paragraphs_.back().setEnd(end);
+    }
     const std::size_t length = breakText(end).size();
     characters_ += length;
     nextSerial_ += length;
@@ -131,132 +102,188 @@ void LineBuffer::endParagraph(LineEnd end)
 
 void LineBuffer::trim()
 {
-    if (lineCount() <= kTrimThreshold)
+    if (!hasMoreLinesThan(limits_.trimThreshold))
         return;
+    changed();
+    exactLines_.reset();
     // Each deletion moves the later lines up, so these remove what stood at 1, 3, ..., 37.
-    for (int line = 1; line <= kTrimDeletions; ++line)
+    for (int line = 1; line <= limits_.trimDeletions; ++line)
         deleteLine(line);
+}
+
+bool LineBuffer::hasMoreLinesThan(int count) const
+{
+    if (exactLines_)
+        return *exactLines_ > count;
+    // Every paragraph holds a line at the least (no empty one stays open).
+    if (paragraphs_.size() > static_cast<std::size_t>(count))
+        return true;
+    // What each paragraph has at the least usually settles it without breaking a line.
+    int atLeast = 0;
+    for (const Paragraph& each : paragraphs_) {
+        atLeast += each.linesAtLeast(breaker_);
+        if (atLeast > count)
+            return true;
+    }
+    int counted = 0;
+    for (const Paragraph& each : paragraphs_) {
+        each.breakLines(breaker_, count - counted + 1, work_);
+        counted += each.knownLines();
+        if (counted > count)
+            return true;
+    }
+    // Every paragraph was broken to its end.
+    exactLines_ = counted;
+    return false;
+}
+
+LineBuffer::Place LineBuffer::findFromTop(int index) const
+{
+    int before = 0;
+    for (std::size_t at = 0; at < paragraphs_.size(); ++at) {
+        const Paragraph& each = paragraphs_[at];
+        each.breakLines(breaker_, index - before + 2, work_);
+        if (index - before < each.knownLines())
+            return Place{at, index - before};
+        before += each.knownLines();
+    }
+    return Place{paragraphs_.size(), 0};
 }
 
 void LineBuffer::deleteLine(int index)
 {
-    const auto at = lines_.begin() + index;
-    const LineEnd end = at->end;
-    characters_ -= lengthWithBreak(*at);
-    lines_.erase(at);
-
-    // A line ends where a character first does not fit; when the line breaks before a word, that
-    // character lies in the word, which reaches at most to the first character of the line after
-    // next. So only the two lines before the deleted one, in its paragraph, can break anew.
-    int first = index;
-    if (first > 0 && line(first - 1).end == LineEnd::Wrap)
-        --first;
-    // The line before that only if it broke before a word: then it ends in a blank.
-    if (first > 0 && first == index - 1 && line(first - 1).end == LineEnd::Wrap && endsInBlank(line(first - 1)))
-        --first;
-    if (first < index)
-        rebreak(first, index);
-    else if (end != LineEnd::Wrap && end != LineEnd::Open)
-        joinCarriageReturnWithLineFeed(index);
-}
-
-void LineBuffer::joinCarriageReturnWithLineFeed(int index)
-{
-    // A lone CR and a lone LF that a deletion brought together read as one CR LF break: the empty
-    // line between them is gone.
-    if (index == 0 || index >= lineCount())
+    const Place place = findFromTop(index);
+    if (place.paragraph == paragraphs_.size())
         return;
-    ShownLine& before = lines_[static_cast<std::size_t>(index) - 1];
-    const ShownLine& after = line(index);
-    if (before.end != LineEnd::Cr || !after.text.empty() || after.end != LineEnd::Lf)
+    Paragraph& paragraph = paragraphs_[place.paragraph];
+    if (paragraph.isLastLine(place.line)) {
+        deleteLastLineOf(place.paragraph, place.line);
         return;
-    before.end = LineEnd::CrLf;
-    lines_.erase(lines_.begin() + index);
-}
-
-int LineBuffer::rebreak(int first, int unchangedFrom)
-{
-    // The old lines taken in, one after another, into `scratch_`, with where each starts there.
-    taken_.clear();
-    scratch_.clear();
-    made_.clear();
-    int next = first;
-    LineEnd lastEnd = LineEnd::Wrap;
-    const auto takeNext = [&] {
-        taken_.push_back(Taken{scratch_.size(), line(next).serial});
-        scratch_ += line(next).text;
-        lastEnd = line(next).end;
-        ++next;
-    };
-    takeNext();
-
-    const auto serialAt = [this](std::size_t offset) {
-        const auto holder = std::prev(std::upper_bound(taken_.begin(), taken_.end(), offset,
-            [](std::size_t wanted, const Taken& each) { return wanted < each.offset; }));
-        return holder->serial + (offset - holder->offset);
-    };
-    // New lines that come out as the old ones at their places stay as they are: most re-breaks
-    // change nothing, and then nothing is copied or moved.
-    int kept = 0;
-    const auto place = [&](std::size_t start, std::size_t length, LineEnd end) {
-        const auto index = static_cast<std::size_t>(kept);
-        if (made_.empty() && index < taken_.size() && taken_[index].offset == start
-            && line(first + kept).text.size() == length && line(first + kept).end == end) {
-            ++kept;
-            return;
-        }
-        made_.push_back(ShownLine{scratch_.substr(start, length), end, serialAt(start)});
-    };
-    const auto replace = [&](int stop) {
-        const int from = first + kept;
-        // Only ranges that hold lines: libstdc++ inserts an empty range into the middle of a deque
-        // by moving elements onto themselves, which empties a string.
-        if (from < stop)
-            lines_.erase(lines_.begin() + from, lines_.begin() + stop);
-        if (!made_.empty())
-            lines_.insert(lines_.begin() + from, std::make_move_iterator(made_.begin()), std::make_move_iterator(made_.end()));
-        return from + static_cast<int>(made_.size());
-    };
-
-    std::size_t consumed = 0;
-    for (;;) {
-        // An old line taken alone fits as it did (the character that ended it is in the next
-        // one), so the next one is taken first; more text never changes where a line ends.
-        if (taken_.back().offset <= consumed && lastEnd == LineEnd::Wrap && next < lineCount())
-            takeNext();
-        const LineBreaker::Line shown = breaker_.firstLine(std::string_view(scratch_).substr(consumed));
-        if (!shown.complete) {
-            if (lastEnd == LineEnd::Wrap && next < lineCount()) {
-                takeNext();
-                continue;
-            }
-            // The paragraph ends here; without a break after it, it is the open last line.
-            place(consumed, scratch_.size() - consumed, lastEnd == LineEnd::Wrap ? LineEnd::Open : lastEnd);
-            return replace(next);
-        }
-        place(consumed, shown.length, LineEnd::Wrap);
-        consumed += shown.length;
-        const auto met = std::find_if(taken_.begin() + 1, taken_.end(), [consumed](const Taken& each) { return each.offset == consumed; });
-        const int metLine = first + static_cast<int>(met - taken_.begin());
-        if (met != taken_.end() && metLine >= unchangedFrom)
-            return replace(metLine);
     }
+    characters_ -= paragraph.lineEnd(place.line) - paragraph.lineStart(place.line);
+    paragraph.eraseWrappedLine(place.line, breaker_, work_);
+}
+
+void LineBuffer::deleteLastLineOf(std::size_t at, int line)
+{
+    Paragraph& paragraph = paragraphs_[at];
+    characters_ -= paragraph.length() - paragraph.lineStart(line);
+    if (line == 0) {
+        paragraphs_.erase(at, at + 1);
+        // A lone CR and a lone LF that the deletion brought together read as one CR LF break: the
+        // empty line between them is gone.
+        if (at == 0 || at == paragraphs_.size())
+            return;
+        Paragraph& before = paragraphs_[at - 1];
+        const Paragraph& after = paragraphs_[at];
+        if (before.end() == LineEnd::Cr && after.size() == 0 && after.end() == LineEnd::Lf) {
+            before.joinLineFeed(after.firstSerial());
+            paragraphs_.erase(at, at + 1);
+        }
+        return;
+    }
+    if (at + 1 == paragraphs_.size()) {
+        paragraph.openAt(line);
+        return;
+    }
+    // What stands before the line joins the next paragraph.
+    paragraphs_[at + 1].joinAfter(paragraph, line, breaker_, work_);
+    paragraphs_.erase(at, at + 1);
+}
+
+void LineBuffer::applyCeiling()
+{
+    int excess = lineCount() - limits_.ceiling;
+    if (excess <= 0)
+        return;
+    changed();
+    // Lines go from the top, so the lines after them break as they did.
+    while (excess > 0 && !paragraphs_.empty()) {
+        Paragraph& first = paragraphs_.front();
+        if (first.knownLines() <= excess) {
+            excess -= first.knownLines();
+            characters_ -= first.length();
+            paragraphs_.erase(0, 1);
+            continue;
+        }
+        characters_ -= first.lineStart(excess);
+        first.dropFirstLines(excess);
+        excess = 0;
+    }
+    exactLines_ = limits_.ceiling;
 }
 
 void LineBuffer::setBreaker(const LineBreaker& breaker)
 {
     breaker_ = breaker;
-    // Old line starts say nothing about the new breaks: every paragraph is broken whole.
-    for (int first = 0; first < lineCount();)
-        first = rebreak(first, std::numeric_limits<int>::max());
-    while (lineCount() > kCeiling)
-        deleteLine(0);
+    changed();
+    exactLines_.reset();
+    for (Paragraph& each : paragraphs_)
+        each.forgetLines();
 }
 
 void LineBuffer::clear()
 {
-    lines_.clear();
+    paragraphs_.clear();
     characters_ = 0;
+    changed();
+    exactLines_ = 0;
+}
+
+void LineBuffer::index(bool lines) const
+{
+    if (offsetsKnown_ && (linesKnown_ || !lines))
+        return;
+    firstOffsets_.resize(paragraphs_.size());
+    firstLines_.resize(lines ? paragraphs_.size() : 0);
+    std::size_t offset = 0;
+    int line = 0;
+    for (std::size_t at = 0; at < paragraphs_.size(); ++at) {
+        const Paragraph& each = paragraphs_[at];
+        firstOffsets_[at] = offset;
+        offset += each.length();
+        if (lines) {
+            if (!each.allLinesKnown())
+                each.breakLines(breaker_, std::numeric_limits<int>::max(), work_);
+            firstLines_[at] = line;
+            line += each.knownLines();
+        }
+    }
+    offsetsKnown_ = true;
+    if (lines) {
+        linesKnown_ = true;
+        lineCount_ = line;
+        exactLines_ = line;
+    }
+}
+
+std::size_t LineBuffer::paragraphAtOffset(std::size_t offset) const
+{
+    index(false);
+    const auto after = std::upper_bound(firstOffsets_.begin(), firstOffsets_.end(), offset);
+    return static_cast<std::size_t>(after - firstOffsets_.begin()) - 1;
+}
+
+std::size_t LineBuffer::paragraphAtLine(int line) const
+{
+    index(true);
+    const auto after = std::upper_bound(firstLines_.begin(), firstLines_.end(), line);
+    return static_cast<std::size_t>(after - firstLines_.begin()) - 1;
+}
+
+int LineBuffer::lineCount() const
+{
+    index(true);
+    return lineCount_;
+}
+
+ShownLine LineBuffer::line(int index) const
+{
+    const std::size_t at = paragraphAtLine(index);
+    const Paragraph& paragraph = paragraphs_[at];
+    const int line = index - firstLines_[at];
+    const std::size_t start = paragraph.lineStart(line);
+    return ShownLine{paragraph.text().substr(start, paragraph.lineEnd(line) - start), paragraph.lineEndKind(line)};
 }
 
 std::string LineBuffer::text() const
@@ -267,70 +294,67 @@ std::string LineBuffer::text() const
 std::string LineBuffer::text(std::size_t from, std::size_t to) const
 {
     std::string result;
+    to = std::min(to, characters_);
     if (from >= to)
         return result;
     result.reserve(to - from);
-    std::size_t start = 0;
-    for (const ShownLine& each : lines_) {
-        if (start >= to)
-            break;
-        const std::size_t length = lengthWithBreak(each);
-        if (start + length > from) {
-            const std::size_t begin = std::max(from, start) - start;
-            const std::size_t stop = std::min(to, start + length) - start;
-            const std::size_t size = each.text.size();
-            if (begin < size)
-                result.append(each.text, begin, std::min(stop, size) - begin);
-            if (stop > size) {
-                const std::size_t breakBegin = std::max(begin, size) - size;
-                result.append(breakText(each.end).substr(breakBegin, stop - size - breakBegin));
-            }
+    for (std::size_t at = paragraphAtOffset(from); at < paragraphs_.size() && firstOffsets_[at] < to; ++at) {
+        const Paragraph& each = paragraphs_[at];
+        const std::size_t start = firstOffsets_[at];
+        const std::size_t begin = std::max(from, start) - start;
+        const std::size_t stop = std::min(to, start + each.length()) - start;
+        const std::size_t size = each.size();
+        if (begin < size)
+            result.append(each.text().substr(begin, std::min(stop, size) - begin));
+        if (stop > size) {
+            const std::size_t breakBegin = std::max(begin, size) - size;
+            result.append(breakText(each.end()).substr(breakBegin, stop - size - breakBegin));
         }
-        start += length;
     }
     return result;
 }
 
 std::size_t LineBuffer::offsetOf(TextPosition position) const
 {
-    std::size_t offset = 0;
-    for (int index = 0; index < position.line && index < lineCount(); ++index)
-        offset += lengthWithBreak(line(index));
-    return offset + position.column;
+    if (position.line >= lineCount())
+        return characters_;
+    const std::size_t at = paragraphAtLine(position.line);
+    const Paragraph& paragraph = paragraphs_[at];
+    const int line = position.line - firstLines_[at];
+    const std::size_t start = paragraph.lineStart(line);
+    return firstOffsets_[at] + start + std::min(position.column, paragraph.lineEnd(line) - start);
 }
 
 TextPosition LineBuffer::positionAt(std::size_t offset) const
 {
-    std::size_t start = 0;
-    for (int index = 0; index < lineCount(); ++index) {
-        const std::size_t length = lengthWithBreak(line(index));
-        if (offset < start + length)
-            return TextPosition{index, std::min(offset - start, line(index).text.size())};
-        start += length;
-    }
-    return TextPosition{lineCount(), 0};
+    if (offset >= characters_)
+        return TextPosition{lineCount(), 0};
+    index(true);
+    const std::size_t at = paragraphAtOffset(offset);
+    const Paragraph& paragraph = paragraphs_[at];
+    // An offset inside a line break stands before it, at the end of its line.
+    const std::size_t within = std::min(offset - firstOffsets_[at], paragraph.size());
+    const int line = paragraph.lineAt(within);
+    return TextPosition{firstLines_[at] + line, within - paragraph.lineStart(line)};
 }
 
-int LineBuffer::lineAt(std::uint64_t serial) const
+std::uint64_t LineBuffer::serialAt(std::size_t offset) const
 {
-    const auto after = std::upper_bound(lines_.begin(), lines_.end(), serial,
-        [](std::uint64_t wanted, const ShownLine& each) { return wanted < each.serial; });
-    return std::max(0, static_cast<int>(after - lines_.begin()) - 1);
-}
-
-std::uint64_t LineBuffer::serialOf(TextPosition position) const
-{
-    if (position.line >= lineCount())
+    if (offset >= characters_)
         return nextSerial_;
-    return line(position.line).serial + position.column;
+    const std::size_t at = paragraphAtOffset(offset);
+    return paragraphs_[at].serialAt(offset - firstOffsets_[at]);
 }
 
-TextPosition LineBuffer::positionOf(std::uint64_t serial) const
+std::size_t LineBuffer::offsetOfSerial(std::uint64_t serial) const
 {
     if (serial >= nextSerial_)
-        return TextPosition{lineCount(), 0};
-    const int index = lineAt(serial);
-    const ShownLine& holder = line(index);
-    const std::size_t column = serial > holder.serial ? static_cast<std::size_t>(serial - holder.serial) : 0;
-    return TextPosition{index, std::min(column, holder.text.size())};
+        return characters_;
+    const auto after = std::upper_bound(paragraphs_.begin(), paragraphs_.end(), serial,
+        [](std::uint64_t wanted, const Paragraph& each) { return wanted < each.firstSerial(); });
+    if (after == paragraphs_.begin())
+        return 0;
+    const auto at = static_cast<std::size_t>(after - paragraphs_.begin()) - 1;
+    index(false);
+    return firstOffsets_[at] + paragraphs_[at].offsetOfSerial(serial);
 }

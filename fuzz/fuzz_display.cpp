@@ -5,7 +5,8 @@
 //   flags bit 0: a TCP client connection (a NUL shows as a space), else UDP datagrams (each shows
 //                up to its first NUL)
 //   flags bit 1: a flood: the chunks are received over and over, past the display's ceiling
-//   flags bit 2: the screen catches up once, after the last chunk, rather than after each
+//   flags bit 2: the screen catches up (a frame, with the ceiling) once, after the last chunk,
+//                rather than after each
 
 #include "fuzz/fuzzfailure.h"
 #include "registry/hivereader.h"
@@ -36,8 +37,10 @@ namespace {
 constexpr std::size_t kMaxInput = 4096;
 // Enough appends of some fifty lines each to pass the ceiling.
 constexpr int kFloodAppends = 200;
-// A few appends at the ceiling show that it holds; more would only repeat them.
-constexpr int kAppendsAtCeiling = 4;
+// A few frames at the ceiling show that it holds; more would only repeat them.
+constexpr int kFramesAtCeiling = 4;
+// A flood's appends between two frames, as a busy window takes them.
+constexpr int kAppendsPerFrame = 32;
 
 // Never destroyed: tearing widgets down among the exit-time globals could only misfire.
 Windows* windows = nullptr;
@@ -89,13 +92,19 @@ void expectSameText(const std::string& what, const std::string& shown, const std
         fuzzFailure(what + " differs from the reference" + where + ", " + firstDifference(shown, expected));
 }
 
-/// The glyphs a line is painted with, tabs left out: the reference's own line, byte by byte.
+/// The glyphs a line is painted with, tabs and the blanks that hang past the edge left out: the
+/// reference's own line, byte by byte.
 QString expectedGlyphs(const std::string& line)
 {
+    const LineBreaker& breaker = display().breaker();
     QString glyphs;
-    for (const char c : line) {
-        if (c != '\t')
-            glyphs += shownGlyph(static_cast<unsigned char>(c));
+    std::int32_t x = 0;
+    for (const char each : line) {
+        const auto c = static_cast<unsigned char>(each);
+        const std::int32_t step = breaker.advance(x, c);
+        if (c != '\t' && !(c == ' ' && x + step > breaker.width()))
+            glyphs += shownGlyph(c);
+        x += step;
     }
     return glyphs;
 }
@@ -110,7 +119,7 @@ void expectSameLines(const DisplayReference& reference, const std::string& where
     for (int index = 0; index < buffer.lineCount(); ++index) {
         const std::string& expected = lines[static_cast<std::size_t>(index)].text;
         const std::string line = where + ", line " + std::to_string(index);
-        expectSameText("the buffer's line", buffer.line(index).text, expected, line);
+        expectSameText("the buffer's line", std::string(buffer.line(index).text), expected, line);
         QString painted;
         qreal x = -1;
         for (const GlyphRun& run : display().paintedRuns(index)) {
@@ -145,7 +154,9 @@ void receive(const std::vector<std::string>& texts, bool refreshOnce)
         const std::string where = " after append " + std::to_string(append);
         expectSameText("the display's text", window->displayText(), reference.text(), where);
         if (!refreshOnce || append + 1 == texts.size()) {
+            // A frame: the ceiling, then the screen.
             window->refreshDisplay();
+            reference.applyCeiling();
             expectSameLines(reference, where);
         }
     }
@@ -158,15 +169,19 @@ void flood(const std::vector<std::string>& texts)
         return;
     int appends = 0;
     int atCeiling = 0;
-    while (appends < kFloodAppends && atCeiling < kAppendsAtCeiling) {
+    while (appends < kFloodAppends && atCeiling < kFramesAtCeiling) {
         for (const std::string& text : texts) {
             window->appendToDisplay(text);
+            if (++appends % kAppendsPerFrame != 0)
+                continue;
+            // At each frame the ceiling holds.
+            window->refreshDisplay();
             const int lines = window->displayLineCount();
             if (lines > LineBuffer::kCeiling)
                 fuzzFailure("the display holds " + std::to_string(lines) + " lines, past the ceiling");
             if (lines >= LineBuffer::kCeiling - 2 * LineBuffer::kTrimDeletions)
                 ++atCeiling;
-            if (++appends == kFloodAppends || atCeiling == kAppendsAtCeiling)
+            if (appends >= kFloodAppends || atCeiling == kFramesAtCeiling)
                 break;
         }
     }
@@ -176,7 +191,7 @@ void flood(const std::vector<std::string>& texts)
         fuzzFailure("after a flood the display counts " + std::to_string(window->displayLineCount())
             + " lines, its text breaks into " + std::to_string(lines.size()));
     for (int index = 0; index < window->displayLineCount(); ++index)
-        expectSameText("after a flood the buffer's line", display().buffer().line(index).text,
+        expectSameText("after a flood the buffer's line", std::string(display().buffer().line(index).text),
             lines[static_cast<std::size_t>(index)].text, ", line " + std::to_string(index));
 }
 

@@ -160,4 +160,10 @@ bool cancelConnectAndCloseIfPositive(Engine& engine, Console& console)
     return true;
 }
 
+void leaveMode(Engine& engine, Console& console)
+{
+    engine.senders->cancelAll();
+    cancelConnectAndCloseIfPositive(engine, console);
+}
+
 } // namespace net

@@ -10,10 +10,30 @@ namespace net {
 
 namespace {
 
-/// The end of a TCP client connection, by the server closing it or by a failed receive.
-void endConnection(const std::shared_ptr<Engine>& engine, std::string line)
+/// On the UI thread: a later set-up put another socket into MainSocket (closing this one) or
+/// started a newer worker. Decided here, where a replacement happens, and not on the worker: its
+/// report would otherwise follow the new endpoint's and undo it.
+bool superseded(const Engine& engine, std::uint64_t generation, SOCKET s)
 {
-    engine->output->post([engine, line = std::move(line)](Console& console) {
+    return !engine.state.isCurrentReceiver(generation) || engine.state.mainSocket() != s;
+}
+
+/// Reports a receive failure, unless the worker's endpoint has been replaced by then.
+void reportFailure(const std::shared_ptr<Engine>& engine, std::uint64_t generation, SOCKET s, std::string line)
+{
+    engine->output->post([engine, generation, s, line = std::move(line)](Console& console) {
+        if (!superseded(*engine, generation, s))
+            console.logLine(line);
+    });
+}
+
+/// The end of a TCP client connection, by the server closing it or by a failed receive, unless a
+/// newer connection has replaced it by then.
+void endConnection(const std::shared_ptr<Engine>& engine, std::uint64_t generation, SOCKET s, std::string line)
+{
+    engine->output->post([engine, generation, s, line = std::move(line)](Console& console) {
+        if (superseded(*engine, generation, s))
+            return;
         console.connectionEnded(line);
         engine->state.lowerConnectionCount();
     });
@@ -26,9 +46,6 @@ void ReceiveWorker(std::shared_ptr<Engine> engine, std::uint64_t generation, SOC
     SocketApi& sockets = *engine->sockets;
     const ControlSnapshot& controls = engine->controls;
     const auto current = [&] { return engine->state.isCurrentReceiver(generation); };
-    // A later set-up put another socket into MainSocket and closed this one, or started a newer
-    // worker: whatever ends this worker now is not the operator's business.
-    const auto superseded = [&] { return !current() || engine->state.mainSocket() != s; };
     char buffer[kReceiveSize];
 
     if (controls.mode() == Mode::Udp)
@@ -39,11 +56,7 @@ void ReceiveWorker(std::shared_ptr<Engine> engine, std::uint64_t generation, SOC
         const int n = sockets.recvfrom(s, buffer, kReceiveSize, 0, &from);
         if (n == SOCKET_ERROR) {
             const int code = sockets.lastError();
-            if (superseded())
-                return;
-            engine->output->post([code](Console& console) {
-                console.logLine("Recv Error Winsock Error:" + std::to_string(code));
-            });
+            reportFailure(engine, generation, s, "Recv Error Winsock Error:" + std::to_string(code));
             // One oversized datagram must not silence the port for good.
             if (code == EMSGSIZE)
                 continue;
@@ -55,16 +68,11 @@ void ReceiveWorker(std::shared_ptr<Engine> engine, std::uint64_t generation, SOC
 
     while (controls.mode() == Mode::TcpClient && current()) {
         const int n = sockets.recv(s, buffer, kReceiveSize, 0);
-        if (n <= 0 && superseded())
-            return;
         if (n > 0) {
             std::replace(buffer, buffer + n, '\0', ' ');
             engine->output->append(std::string(buffer, n));
-        } else if (n == 0) {
-            endConnection(engine, "Disconnect from: " + peer);
-            return;
         } else {
-            endConnection(engine, socketErrorLine(sockets.lastError()));
+            endConnection(engine, generation, s, n == 0 ? "Disconnect from: " + peer : socketErrorLine(sockets.lastError()));
             return;
         }
     }

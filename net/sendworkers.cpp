@@ -1,7 +1,6 @@
 #include "net/sendworkers.h"
 
 #include "sockets/conversion.h"
-#include "net/workerthread.h"
 
 #include <cerrno>
 
@@ -11,45 +10,24 @@ namespace {
 
 constexpr std::uint32_t kBroadcastAddress = 0xFFFFFFFFu;
 
-void log(Engine& engine, std::string line)
-{
-    engine.output->post([line = std::move(line)](Console& console) { console.logLine(line); });
-}
-
 std::string sendFailLine(int code)
 {
     return "send fail: " + std::to_string(code) + "\r";
 }
 
-/// The text to send, with its carriage return when Send Enter is checked. Sent whole, however long.
-std::string payload(const SendRequest& request)
+std::string sendtoFailedLine(int code)
 {
-    return request.sendReturn ? request.text + '\r' : request.text;
+    return "sendto failed: " + std::to_string(code) + "\r";
 }
 
-} // namespace
-
-void SendData(const std::shared_ptr<Engine>& engine, SendRequest request)
+/// On the sender of `s`: sends `data` as one datagram; the press's line.
+std::string SendDatagramWorker(SocketApi& sockets, SOCKET s, const SendRequest& request, const std::string& data)
 {
-    if (request.mode == Mode::Udp) {
-        startWorker("send datagram", [engine, request = std::move(request)] { SendDatagramWorker(engine, request); });
-    } else {
-        const bool connecting = engine->pendingConnect != 0;
-        startWorker("send stream", [engine, request = std::move(request), connecting] {
-            SendStreamWorker(engine, request, connecting);
-        });
-    }
-}
-
-void SendDatagramWorker(std::shared_ptr<Engine> engine, SendRequest request)
-{
-    const std::string data = payload(request);
     SocketAddress to;
     try {
         to.port = portFromText(request.portText);
     } catch (const EConvertError& error) {
-        log(*engine, error.what());
-        return;
+        return error.what();
     }
     if (request.broadcast) {
         to.address = kBroadcastAddress;
@@ -57,37 +35,56 @@ void SendDatagramWorker(std::shared_ptr<Engine> engine, SendRequest request)
         to.address = *address;
     } else {
         // A mistyped address must not turn into a broadcast.
-        log(*engine, "Invalid IP address: " + request.addressText + "\r");
-        return;
+        return "Invalid IP address: " + request.addressText + "\r";
     }
-
-    SocketApi& sockets = *engine->sockets;
-    if (sockets.sendto(engine->state.mainSocket(), data.data(), static_cast<int>(data.size()), 0, to) == SOCKET_ERROR)
-        log(*engine, "sendto failed: " + std::to_string(sockets.lastError()) + "\r");
-    else
-        log(*engine, "Sent to " + inet_ntoa(to.address) + "\r");
+    if (sockets.sendto(s, data.data(), static_cast<int>(data.size()), 0, to) == SOCKET_ERROR)
+        return sendtoFailedLine(sockets.lastError());
+    return "Sent to " + inet_ntoa(to.address) + "\r";
 }
 
-void SendStreamWorker(std::shared_ptr<Engine> engine, SendRequest request, bool connecting)
+/// On the sender of `s`: sends `data` whole on the connection; the press's line.
+std::string SendStreamWorker(SocketApi& sockets, SOCKET s, const SendRequest& request, const std::string& data)
 {
-    // The connect under way replaces the endpoint: nothing goes out on the one it replaces.
-    if (connecting) {
+    const int sent = sockets.send(s, data.data(), static_cast<int>(data.size()), 0);
+    if (sent == SOCKET_ERROR)
+        return sendFailLine(sockets.lastError());
+    return std::to_string(sent) + " bytes to " + request.addressText + "\r";
+}
+
+void log(Engine& engine, std::string line)
+{
+    engine.output->post([line = std::move(line)](Console& console) { console.logLine(line); });
+}
+
+} // namespace
+
+void SendData(const std::shared_ptr<Engine>& engine, SendRequest request)
+{
+    const bool datagram = request.mode == Mode::Udp;
+    const auto failLine = datagram ? sendtoFailedLine : sendFailLine;
+    SOCKET target = engine->state.mainSocket();
+    if (!datagram && engine->pendingConnect != 0) {
+        // The connect under way replaces the endpoint: nothing goes out on the one it replaces.
         log(*engine, sendFailLine(ENOTCONN));
         return;
     }
-    const std::string data = payload(request);
-    SOCKET target = engine->state.mainSocket();
     if (request.mode == Mode::TcpServer) {
         const int tag = request.target;
         target = tag >= 0 && tag < MaxConnections ? engine->state.slot(tag).Socket : 0;
     }
 
-    SocketApi& sockets = *engine->sockets;
-    const int sent = sockets.send(target, data.data(), static_cast<int>(data.size()), 0);
-    if (sent == SOCKET_ERROR)
-        log(*engine, sendFailLine(sockets.lastError()));
-    else
-        log(*engine, std::to_string(sent) + " bytes to " + request.addressText + "\r");
+    // The text to send, with its carriage return when Send Enter is checked: whole, however long.
+    std::string data = std::move(request.text);
+    if (request.sendReturn)
+        data += '\r';
+    const std::size_t bytes = data.size();
+    Press press{[datagram, request = std::move(request), data = std::move(data)](SocketApi& sockets, SOCKET s) {
+                    return datagram ? SendDatagramWorker(sockets, s, request, data)
+                                    : SendStreamWorker(sockets, s, request, data);
+                },
+        failLine(ECANCELED), bytes};
+    if (!engine->senders->submit(target, std::move(press)))
+        log(*engine, failLine(ENOBUFS));
 }
 
 } // namespace net

@@ -23,15 +23,11 @@ struct SendRequest {
     int target = 0;
 };
 
-/// The Transmit button: starts one send worker for the request's protocol and returns at once.
+/// The Transmit button: queues the press for the sender of its socket (MainSocket, or the chosen
+/// server client's connection) and returns at once. A UDP press goes out as one datagram to the
+/// request's address and port, or to 255.255.255.255 when Broadcast is checked; a TCP press in one
+/// send on the connection. A press that finds a TCP client connect under way, or its socket's
+/// queue full, sends nothing and logs its failure line at once.
 void SendData(const std::shared_ptr<Engine>& engine, SendRequest request);
-
-/// Sends the text as one datagram to the request's address and port, or to 255.255.255.255 when
-/// Broadcast is checked.
-void SendDatagramWorker(std::shared_ptr<Engine> engine, SendRequest request);
-
-/// Sends the text on the TCP client connection, or to the chosen server client. Pressed while a
-/// TCP client connect was still under way (`connecting`), it sends nothing.
-void SendStreamWorker(std::shared_ptr<Engine> engine, SendRequest request, bool connecting);
 
 } // namespace net

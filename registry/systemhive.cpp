@@ -5,6 +5,7 @@
 #include <sys/utsname.h>
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -86,6 +87,18 @@ std::optional<Assignments> readOsRelease(const std::string& path)
     return assignments;
 }
 
+/// The assignments of the first os-release file that exists (a link to nothing does not), or
+/// nullopt when none does or that one cannot be read.
+std::optional<Assignments> readFirstOsRelease(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths) {
+        std::error_code error;
+        if (std::filesystem::exists(path, error))
+            return readOsRelease(path);
+    }
+    return std::nullopt;
+}
+
 std::optional<UnameFields> systemUname()
 {
     utsname fields{};
@@ -96,15 +109,15 @@ std::optional<UnameFields> systemUname()
 
 } // namespace
 
-RegistryHive systemHive(const std::string& osReleasePath)
+RegistryHive systemHive(const std::vector<std::string>& osReleasePaths)
 {
-    return systemHive(osReleasePath, systemUname());
+    return systemHive(osReleasePaths, systemUname());
 }
 
-RegistryHive systemHive(const std::string& osReleasePath, const std::optional<UnameFields>& uname)
+RegistryHive systemHive(const std::vector<std::string>& osReleasePaths, const std::optional<UnameFields>& uname)
 {
     RegistryHive hive;
-    if (const auto osRelease = readOsRelease(osReleasePath)) {
+    if (const auto osRelease = readFirstOsRelease(osReleasePaths)) {
         const auto valueOf = [&](const std::string& name) {
             const auto found = osRelease->find(name);
             return found == osRelease->end() ? std::optional<std::string>() : found->second;

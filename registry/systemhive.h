@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace net {
 
@@ -16,10 +17,11 @@ struct UnameFields {
 };
 
 /// The local-machine hive of this system: the operating system's name and version from the
-/// os-release file, and the kernel's from uname(2).
-RegistryHive systemHive(const std::string& osReleasePath = "/etc/os-release");
+/// os-release file, and the kernel's from uname(2). Of the os-release paths, the first that exists
+/// is read and no other: /etc/os-release, else /usr/lib/os-release, as os-release(5) asks.
+RegistryHive systemHive(const std::vector<std::string>& osReleasePaths = {"/etc/os-release", "/usr/lib/os-release"});
 /// The same with the uname fields given; nullopt stands for a failed uname(2).
-RegistryHive systemHive(const std::string& osReleasePath, const std::optional<UnameFields>& uname);
+RegistryHive systemHive(const std::vector<std::string>& osReleasePaths, const std::optional<UnameFields>& uname);
 
 /// A reader over systemHive(): the registry that the start-up report reads.
 std::unique_ptr<RegistryReader> openSystemRegistry();

@@ -80,9 +80,10 @@ struct Closure {
 } // namespace
 
 struct PosixSocketApi::Entry {
-    Entry(int descriptor, int wakeDescriptor, bool messageBased)
+    Entry(int descriptor, int wakeDescriptor, int holdDescriptor, bool messageBased)
         : fd(descriptor)
         , wakeFd(wakeDescriptor)
+        , holdFd(holdDescriptor)
         , messages(messageBased)
     {
     }
@@ -97,6 +98,7 @@ struct PosixSocketApi::Entry {
         if (::close(fd) != 0 && errno != EINTR) // after EINTR the descriptor is closed on Linux
             error = errno;
         ::close(wakeFd);
+        ::close(holdFd);
         std::lock_guard lock(closure->mutex);
         closure->done = true;
         closure->error = error;
@@ -114,17 +116,45 @@ struct PosixSocketApi::Entry {
 
     bool isClosed() const { return closed.load(std::memory_order_acquire); }
 
+    /// Holds or lets through the sends. The flag and the eventfd change together, so a send that
+    /// sees the eventfd readable finds the flag set, or the hold already lifted and the eventfd
+    /// drained: it never spins.
+    void holdSends(bool held)
+    {
+        std::lock_guard lock(holdMutex);
+        if (held == sendsHeld.load(std::memory_order_acquire))
+            return;
+        std::uint64_t count = 1;
+        if (held) {
+            sendsHeld.store(true, std::memory_order_release);
+            [[maybe_unused]] const auto written = ::write(holdFd, &count, sizeof count);
+        } else {
+            [[maybe_unused]] const auto drained = ::read(holdFd, &count, sizeof count);
+            sendsHeld.store(false, std::memory_order_release);
+        }
+    }
+
+    /// Why a call must not go on (EINTR: the handle was closed; ECANCELED: a send while sends are
+    /// held), or 0.
+    int stopped(bool sending) const
+    {
+        if (isClosed())
+            return closedUnderCallError();
+        if (sending && sendsHeld.load(std::memory_order_acquire))
+            return ECANCELED;
+        return 0;
+    }
+
     /// Waits until the descriptor reports `events` (or an error or hang-up, which the next call
-    /// then reports). False when the handle was closed (EINTR) or poll() failed, with `error`.
-    bool waitFor(short events, int& error) const
+    /// then reports). False when the handle was closed (EINTR), a send's sends were held
+    /// (ECANCELED) or poll() failed, with `error`.
+    bool waitFor(short events, int& error, bool sending = false) const
     {
         for (;;) {
-            if (isClosed()) {
-                error = closedUnderCallError();
+            if ((error = stopped(sending)) != 0)
                 return false;
-            }
-            pollfd fds[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
-            const int ready = ::poll(fds, 2, -1);
+            pollfd fds[3] = {{fd, events, 0}, {wakeFd, POLLIN, 0}, {holdFd, POLLIN, 0}};
+            const int ready = ::poll(fds, sending ? 3 : 2, -1);
             if (ready < 0) {
                 if (errno == EINTR) // a signal: wait on
                     continue;
@@ -135,6 +165,8 @@ struct PosixSocketApi::Entry {
                 error = closedUnderCallError();
                 return false;
             }
+            if (fds[2].revents != 0) // held, or lifted again meanwhile: the next pass tells
+                continue;
             if (fds[0].revents != 0)
                 return true;
         }
@@ -144,13 +176,11 @@ struct PosixSocketApi::Entry {
     /// and waits for `events` while it says EAGAIN (also after poll said ready: another thread
     /// may have taken the data). Its result, or -1 with `error`.
     template <typename Attempt>
-    ssize_t blocking(short events, int& error, Attempt attempt) const
+    ssize_t blocking(short events, int& error, Attempt attempt, bool sending = false) const
     {
         for (;;) {
-            if (isClosed()) {
-                error = closedUnderCallError();
+            if ((error = stopped(sending)) != 0)
                 return -1;
-            }
             const ssize_t result = attempt();
             if (result >= 0)
                 return result;
@@ -161,19 +191,24 @@ struct PosixSocketApi::Entry {
                 error = code;
                 return -1;
             }
-            if (!waitFor(events, error))
+            if (!waitFor(events, error, sending))
                 return -1;
         }
     }
 
     const int fd;
     const int wakeFd;
+    const int holdFd;
     /// Datagram (or other message-based) socket: a receive reports a truncated message.
     const bool messages;
+    /// What the kernel granted a datagram socket's receive buffer; set before the entry is shared.
+    int receiveBuffer = 0;
     const std::shared_ptr<Closure> closure = std::make_shared<Closure>();
 
 private:
     std::atomic<bool> closed{false};
+    std::mutex holdMutex;
+    std::atomic<bool> sendsHeld{false};
 };
 
 namespace {
@@ -183,16 +218,20 @@ template <typename Entry>
 std::shared_ptr<Entry> makeEntry(int fd, bool messageBased, int& error)
 {
     const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd < 0) {
+    const int holdFd = wakeFd < 0 ? -1 : ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (holdFd < 0) {
         error = errno;
         ::close(fd);
+        if (wakeFd >= 0)
+            ::close(wakeFd);
         return nullptr;
     }
     try {
-        return std::make_shared<Entry>(fd, wakeFd, messageBased);
+        return std::make_shared<Entry>(fd, wakeFd, holdFd, messageBased);
     } catch (const std::bad_alloc&) {
         ::close(fd);
         ::close(wakeFd);
+        ::close(holdFd);
         error = ENOMEM;
         return nullptr;
     }
@@ -226,25 +265,31 @@ int PosixSocketApi::lastError()
     return tLastError;
 }
 
+std::shared_ptr<PosixSocketApi::Entry> PosixSocketApi::lookUp(SOCKET s) const
+{
+    std::lock_guard lock(mutex_);
+    const auto it = table_.find(s);
+    return it == table_.end() ? nullptr : it->second;
+}
+
 std::shared_ptr<PosixSocketApi::Entry> PosixSocketApi::find(SOCKET s) const
 {
-    {
-        std::lock_guard lock(mutex_);
-        const auto it = table_.find(s);
-        if (it != table_.end())
-            return it->second;
-    }
-    tLastError = EBADF;
-    return nullptr;
+    auto entry = lookUp(s);
+    if (!entry)
+        tLastError = EBADF;
+    return entry;
 }
 
 std::optional<int> PosixSocketApi::descriptor(SOCKET s) const
 {
-    std::lock_guard lock(mutex_);
-    const auto it = table_.find(s);
-    if (it == table_.end())
-        return std::nullopt;
-    return it->second->fd;
+    const auto entry = lookUp(s);
+    return entry ? std::optional<int>(entry->fd) : std::nullopt;
+}
+
+std::optional<int> PosixSocketApi::receiveBufferSize(SOCKET s) const
+{
+    const auto entry = lookUp(s);
+    return entry ? std::optional<int>(entry->receiveBuffer) : std::nullopt;
 }
 
 SOCKET PosixSocketApi::enter(std::shared_ptr<Entry> entry)
@@ -324,16 +369,20 @@ SOCKET PosixSocketApi::socket(int family, int type, int protocol)
         return failSocket(errno);
 
     const int baseType = type & ~(SOCK_NONBLOCK | SOCK_CLOEXEC);
+    int granted = 0;
     if (baseType == SOCK_DGRAM) {
-        // Best effort: the kernel caps it at net.core.rmem_max.
+        // Best effort: the kernel caps it at net.core.rmem_max without a word, so read it back.
         const int size = datagramReceiveBuffer;
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        socklen_t length = sizeof granted;
+        ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &length);
     }
 
     int error = 0;
     auto entry = makeEntry<Entry>(fd, baseType != SOCK_STREAM, error);
     if (!entry)
         return failSocket(error);
+    entry->receiveBuffer = granted;
     return enter(std::move(entry));
 }
 
@@ -477,7 +526,7 @@ int PosixSocketApi::send(SOCKET s, const char* buffer, int length, int flags)
     do {
         const ssize_t written = entry->blocking(POLLOUT, error, [&] {
             return ::send(entry->fd, buffer + sent, total - sent, flags | MSG_NOSIGNAL);
-        });
+        }, /*sending=*/true);
         if (written < 0)
             return fail(error);
         if (entry->messages) // one datagram, sent whole or not at all
@@ -502,7 +551,7 @@ int PosixSocketApi::sendto(SOCKET s, const char* buffer, int length, int flags, 
     const ssize_t written = entry->blocking(POLLOUT, error, [&] {
         return ::sendto(entry->fd, buffer, static_cast<std::size_t>(length), flags | MSG_NOSIGNAL,
                         reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
-    });
+    }, /*sending=*/true);
     if (written < 0)
         return fail(error);
     return static_cast<int>(written);
@@ -515,6 +564,15 @@ int PosixSocketApi::setBroadcast(SOCKET s, int value)
         return SOCKET_ERROR;
     if (::setsockopt(entry->fd, SOL_SOCKET, SO_BROADCAST, &value, sizeof value) != 0)
         return fail(errno);
+    return 0;
+}
+
+int PosixSocketApi::holdSends(SOCKET s, bool held)
+{
+    const auto entry = find(s);
+    if (!entry)
+        return SOCKET_ERROR;
+    entry->holdSends(held);
     return 0;
 }
 

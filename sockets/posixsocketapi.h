@@ -13,9 +13,10 @@ namespace net {
 /**
  * The socket library over POSIX sockets (Linux).
  *
- * Each handle names an entry in a table: the entry holds a non-blocking descriptor and an eventfd
- * that closesocket() signals. Every blocking call waits in poll() on both, so closing a handle
- * wakes the calls blocked on it. A call in progress holds the entry by shared pointer: the
+ * Each handle names an entry in a table: the entry holds a non-blocking descriptor, an eventfd
+ * that closesocket() signals and one that holdSends() signals. Every blocking call waits in poll()
+ * on the descriptor and the first, a send also on the second, so closing a handle wakes the calls
+ * blocked on it and holding its sends wakes its sends. A call in progress holds the entry by shared pointer: the
  * descriptor is closed only when the last such call is done, so its number cannot be reused under
  * a call; closesocket() waits for that (the woken calls return at once) before it returns.
  *
@@ -46,8 +47,14 @@ public:
     int send(SOCKET s, const char* buffer, int length, int flags) override;
     int sendto(SOCKET s, const char* buffer, int length, int flags, const SocketAddress& to) override;
     int setBroadcast(SOCKET s, int value) override;
+    int holdSends(SOCKET s, bool held) override;
     int closesocket(SOCKET s) override;
     int lastError() override;
+
+    /// The receive buffer the kernel granted a datagram socket when it was made, read back (it
+    /// caps what was asked at net.core.rmem_max, silently, and reports twice the size for its own
+    /// bookkeeping); 0 for a stream socket; nothing for a handle that is not open.
+    std::optional<int> receiveBufferSize(SOCKET s) const;
 
 private:
     /// Tests reach the two hooks below through this type alone.
@@ -63,7 +70,9 @@ private:
 
     struct Entry;
 
-    /// The entry of an open handle, or null with EBADF as the last error.
+    /// The entry of an open handle, or null.
+    std::shared_ptr<Entry> lookUp(SOCKET s) const;
+    /// The same, with EBADF as the last error when there is none.
     std::shared_ptr<Entry> find(SOCKET s) const;
     /// Enters a new entry in the table under a new handle, or INVALID_SOCKET (the entry is then
     /// dropped, closing its descriptors).

@@ -83,6 +83,11 @@ public:
     /// setsockopt(SOL_SOCKET, SO_BROADCAST) with a 32-bit value: 0 or SOCKET_ERROR.
     virtual int setBroadcast(SOCKET s, int value) = 0;
 
+    /// Holds the sends on `s` (`held` true) or lets them through again: 0 or SOCKET_ERROR. While
+    /// they are held, a send or sendto blocked on `s` returns SOCKET_ERROR with ECANCELED at once,
+    /// and so does every one that starts; the socket stays open and receives go on.
+    virtual int holdSends(SOCKET s, bool held) = 0;
+
     /// Closes the handle: 0 or SOCKET_ERROR. Every call blocked on it returns its failure value at
     /// once with closedUnderCallError(); any later call on it fails with EBADF.
     virtual int closesocket(SOCKET s) = 0;

@@ -7,16 +7,21 @@
 
 namespace {
 
-// The view would turn a carriage return into a paragraph break, so the block remembers it.
-constexpr int kEndsWithCarriageReturn = QTextFormat::UserProperty + 1;
-// Tells an added empty line from the empty document's one block.
-constexpr int kAddedLine = QTextFormat::UserProperty + 2;
+// What an added line's block remembers, in its user state (which a block the operator starts with
+// Enter does not inherit, as it would a block format): that an add made it, and that its text ended
+// in a carriage return, which the view would otherwise turn into a paragraph break.
+constexpr int kAddedLine = 1;
+constexpr int kEndsWithCarriageReturn = 2;
 
-bool holdsNoLine(const QTextDocument* document)
+bool isAddedLine(const QTextBlock& block)
 {
-    const QTextBlock first = document->firstBlock();
-    return document->blockCount() == 1 && first.text().isEmpty()
-        && !first.blockFormat().boolProperty(kAddedLine);
+    return block.userState() >= 0 && (block.userState() & kAddedLine) != 0;
+}
+
+/// The empty block after a final line break (or the empty memo's one block) is no line of its own.
+bool isLineBreakTail(const QTextBlock& block)
+{
+    return block == block.document()->lastBlock() && block.text().isEmpty() && !isAddedLine(block);
 }
 
 } // namespace
@@ -30,12 +35,10 @@ void addMemoLine(QPlainTextEdit* memo, const std::string& line)
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
-    if (!holdsNoLine(document))
+    // After a final line break the line goes where the break left off, not onto a line after it.
+    if (!isLineBreakTail(document->lastBlock()))
         cursor.insertBlock();
-    QTextBlockFormat format = cursor.blockFormat();
-    format.setProperty(kEndsWithCarriageReturn, carriageReturn);
-    format.setProperty(kAddedLine, true);
-    cursor.setBlockFormat(format);
+    cursor.block().setUserState(kAddedLine | (carriageReturn ? kEndsWithCarriageReturn : 0));
     cursor.insertText(QString::fromLatin1(shown.data(), static_cast<qsizetype>(shown.size())));
     cursor.endEditBlock();
 }
@@ -45,7 +48,7 @@ QStringList memoLines(const QPlainTextEdit* memo)
     QStringList lines;
     if (memoHoldsNoLine(memo))
         return lines;
-    for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next())
+    for (QTextBlock block = memo->document()->begin(); block.isValid() && !isLineBreakTail(block); block = block.next())
         lines << memoLine(block);
     return lines;
 }
@@ -53,12 +56,12 @@ QStringList memoLines(const QPlainTextEdit* memo)
 QString memoLine(const QTextBlock& block)
 {
     QString text = block.text();
-    if (block.blockFormat().boolProperty(kEndsWithCarriageReturn))
+    if (isAddedLine(block) && (block.userState() & kEndsWithCarriageReturn) != 0)
         text += QLatin1Char('\r');
     return text;
 }
 
 bool memoHoldsNoLine(const QPlainTextEdit* memo)
 {
-    return holdsNoLine(memo->document());
+    return isLineBreakTail(memo->document()->firstBlock());
 }

@@ -1,5 +1,7 @@
 #include "ui/pickableentries.h"
 
+#include "ui/assistiveinput.h"
+
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QComboBox>
@@ -79,7 +81,9 @@ public:
 
     void doAction(const QString& name) override
     {
-        if (name == pressAction() && isValid())
+        // Picked only where the mouse could pick it: not from a disabled box, nor while a modal
+        // box blocks the window.
+        if (name == pressAction() && isValid() && takesAssistiveInput(box_))
             pickEntry(box_, index_.row());
     }
 

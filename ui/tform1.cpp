@@ -4,6 +4,8 @@
 #include "net/endpointsetup.h"
 #include "net/sendworkers.h"
 #include "display/datadisplay.h"
+#include "ui/assistiveinput.h"
+#include "ui/controlaccessibility.h"
 #include "ui/exceptiondisplay.h"
 #include "ui/latin1.h"
 #include "ui/memolines.h"
@@ -20,6 +22,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 
 TForm1* Form1 = nullptr;
 
@@ -30,12 +33,24 @@ namespace {
 constexpr int kLogLineCeiling = 20000;
 constexpr const char* kTagProperty = "tag";
 
+/// The log follows its end while the operator leaves it there: the caret at the end with nothing
+/// selected, and the end in view. Scrolling up or placing the caret elsewhere holds it still.
+bool followsItsEnd(const QPlainTextEdit* log)
+{
+    const QTextCursor caret = log->textCursor();
+    if (!caret.atEnd() || caret.hasSelection())
+        return false;
+    return log->viewport()->rect().intersects(log->cursorRect(caret));
+}
+
 } // namespace
 
 TForm1::TForm1(Platform platform, QWidget* parent)
     : QMainWindow(parent)
     , platform_(std::move(platform))
 {
+    // Before any control exists: an interface, once made for a control, is kept for its lifetime.
+    installControlAccessibility();
     buildControls();
     WinsockMemo->setMaximumBlockCount(kLogLineCeiling);
 
@@ -54,7 +69,7 @@ TForm1::TForm1(Platform platform, QWidget* parent)
 TForm1::~TForm1()
 {
     // Workers may outlive the window: from now on what they send is dropped.
-    engine_->output->close();
+    engine_->shutDown();
 }
 
 void TForm1::keepSnapshotCurrent()
@@ -75,6 +90,9 @@ void TForm1::connectHandlers()
 {
     connect(ProtocolRadioGroup, &TRadioGroup::itemIndexChanged, this, [this](int index) {
         engine_->controls.protocolIndex = index;
+        // In TCP mode the box shows only what the program put there: deaf to the keyboard (CheckData,
+        // ChangeData), its text is read-only to every other way in as well.
+        TransmitIPAddressComboBox->lineEdit()->setReadOnly(index == 1);
         guarded([this] { ChangeArch(); });
     });
     connect(ArchRadioGroup, &TRadioGroup::itemIndexChanged, this, [this](int index) {
@@ -83,10 +101,25 @@ void TForm1::connectHandlers()
     });
     connect(BindButton, &QPushButton::clicked, this, [this] { guarded([this] { Bind(); }); });
     connect(TransmitButton, &QPushButton::clicked, this, [this] { guarded([this] { SendData(); }); });
-    connect(BroadcastCheckBox, &QCheckBox::clicked, this, [this] { guarded([this] { BroadcastCheckBoxClick(); }); });
+    // On every change of the box's state, however it came (a click, Space, an assistive Toggle),
+    // as the click event of the toolkit the design comes from fires. The program never sets the
+    // box itself.
+    connect(BroadcastCheckBox, &QCheckBox::toggled, this, [this] { guarded([this] { BroadcastCheckBoxClick(); }); });
     connect(ClearButton, &QPushButton::clicked, this, [this] { guarded([this] { ClearScreen(); }); });
-    connect(Exit1, &QAction::triggered, this, [this] { guarded([this] { CloseProgram(); }); });
-    connect(About1, &QAction::triggered, this, [this] { guarded([this] { OpenAbout(); }); });
+    // A menu item can be triggered by assistive technology while a modal box blocks the window:
+    // refused then, as a click is.
+    connect(Exit1, &QAction::triggered, this, [this] {
+        if (!blockedByModalWindow(this))
+            guarded([this] { CloseProgram(); });
+    });
+    // Queued: the modal box runs a loop of its own until it closes, and an assistive action that
+    // chose the item must get its answer first, or the screen reader waits on it.
+    connect(About1, &QAction::triggered, this, [this] {
+        QMetaObject::invokeMethod(this, [this] {
+            if (!blockedByModalWindow(this))
+                guarded([this] { OpenAbout(); });
+        }, Qt::QueuedConnection);
+    });
     connect(TransmitIPAddressComboBox, &QComboBox::activated, this, [this] { guarded([this] { ChangeInfo(); }); });
     TransmitIPAddressComboBox->installEventFilter(this);
     TransmitIPAddressComboBox->lineEdit()->installEventFilter(this);
@@ -174,7 +207,7 @@ void TForm1::CloseProgram()
 
 void TForm1::ChangeArch()
 {
-    net::cancelConnectAndCloseIfPositive(*engine_, *this);
+    net::leaveMode(*engine_, *this);
 
     TransmitButton->setVisible(false);
     TransmitIPAddressComboBox->setEnabled(false);
@@ -217,7 +250,7 @@ void TForm1::ChangeArch()
 
 void TForm1::ChangeMode()
 {
-    net::cancelConnectAndCloseIfPositive(*engine_, *this);
+    net::leaveMode(*engine_, *this);
 
     const bool client = ArchRadioGroup->itemIndex() == 0;
     BindLabel->setVisible(!client);
@@ -291,7 +324,12 @@ int TForm1::displayLineCount() const
 
 void TForm1::logLine(const std::string& line)
 {
+    const bool following = followsItsEnd(WinsockMemo);
     addMemoLine(WinsockMemo, line);
+    // The caret moved on with the new line; the view goes with it, as a memo's own add scrolls its
+    // new line into view.
+    if (following)
+        WinsockMemo->ensureCursorVisible();
 }
 
 void TForm1::refused(const std::string& message)

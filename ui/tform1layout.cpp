@@ -20,6 +20,7 @@
 #include <QStyle>
 
 #include <initializer_list>
+#include <limits>
 
 namespace {
 
@@ -163,6 +164,8 @@ void TForm1::buildControls()
         {16, 6, 249, 26});
     TransmitEdit = edit(TransmitPanel, "TransmitEdit", QStringLiteral("This is a test."),
         {16, 40, 249, 21});
+    // Sent whole however long: a line edit would cut a longer paste at 32,767 characters.
+    TransmitEdit->setMaxLength(std::numeric_limits<int>::max());
     IPAddressLabel2 = label(TransmitPanel, "IPAddressLabel2", QStringLiteral("IP Address"),
         {16, 76, 72, 13});
     TransmitIPAddressComboBox = placed(new QComboBox(TransmitPanel), "TransmitIPAddressComboBox",

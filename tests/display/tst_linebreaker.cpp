@@ -49,12 +49,17 @@ private slots:
         QTest::newRow("no break opportunity: anywhere") << QByteArray(25, 'x') << QList<int>{10, 10, 5};
         QTest::newRow("a word moves to the next line whole") << QByteArray("aaaa bbbbbbb") << QList<int>{5, 7};
         QTest::newRow("the blanks before it stay behind") << QByteArray("aaaa     bbbb") << QList<int>{9, 4};
-        QTest::newRow("a blank that does not fit breaks there") << QByteArray("aaaaaaaaaa b") << QList<int>{10, 2};
+        // Blanks past the edge hang on the line they end, undrawn, up to a line's width.
+        QTest::newRow("a blank that does not fit hangs") << QByteArray("aaaaaaaaaa b") << QList<int>{11, 1};
+        QTest::newRow("three blanks hang") << QByteArray("aaaaaaaaaa   b") << QList<int>{13, 1};
+        QTest::newRow("a hanging blank leaves the line open") << QByteArray("aaaaaaaaaa ") << QList<int>{11};
+        QTest::newRow("blanks past a line's width break where they overflow")
+            << QByteArray("aaaaaaaaaa" + QByteArray(25, ' ') + "b") << QList<int>{30, 6};
         QTest::newRow("a word wider than the line breaks anywhere")
             << QByteArray("ab cccccccccccccc") << QList<int>{3, 10, 4};
         QTest::newRow("leading blanks are no word before") << QByteArray("   bbbbbbbbbbbb") << QList<int>{3, 10, 2};
         QTest::newRow("a tab goes to the next stop") << QByteArray("a\tb\tc") << QList<int>{5};
-        QTest::newRow("a tab past the last stop breaks") << QByteArray("aaaaa\t\tb") << QList<int>{6, 2};
+        QTest::newRow("a tab past the edge hangs") << QByteArray("aaaaa\t\tb") << QList<int>{7, 1};
         QTest::newRow("a word after a tab moves whole") << QByteArray("aaaaaaa\tbbbb") << QList<int>{8, 4};
         QTest::newRow("a character wider than the line has one of its own") << QByteArray("WWa") << QList<int>{1, 1, 1};
     }

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -10,7 +12,8 @@
 namespace {
 
 // Ten units a character, four a blank, a tab stop every forty: short lines, so that a few appends
-// pass the trim threshold. At 104 a blank and ten characters fill a line exactly.
+// pass the trim threshold. At 104 a blank and ten characters fill a line exactly; ten characters
+// and an "i" leave no room for a blank, which then hangs.
 LineBreaker breakerOfWidth(std::int32_t width = 104)
 {
     Advances advances;
@@ -37,29 +40,35 @@ std::string numberedLines(int from, int count, const std::string& lineBreak)
     return text;
 }
 
+// Words of many lengths and punctuation: breaks moved by a trim never meet the old ones again.
+const std::string kSentence = "The quick brown fox, it seems, jumps over a lazy dog; again and again. ";
+
 /// Fails the test, naming the append, where the buffer and the reference part.
-void expectSameLines(const LineBuffer& buffer, const DisplayReference& reference, std::size_t append)
+void expectSameLines(const LineBuffer& buffer, const DisplayReference& reference, const std::string& where)
 {
-    const std::string where = "after append " + std::to_string(append);
     QVERIFY2(buffer.text() == reference.text(), where.c_str());
     const std::vector<ReferenceLine> lines = reference.lines();
     QVERIFY2(buffer.lineCount() == static_cast<int>(lines.size()),
         (where + ": " + std::to_string(buffer.lineCount()) + " lines, not " + std::to_string(lines.size())).c_str());
     for (int index = 0; index < buffer.lineCount(); ++index) {
-        QVERIFY2(buffer.line(index).text == lines[static_cast<std::size_t>(index)].text,
-            (where + ", line " + std::to_string(index) + ": \"" + buffer.line(index).text + "\", not \""
+        const std::string shown(buffer.line(index).text);
+        QVERIFY2(shown == lines[static_cast<std::size_t>(index)].text,
+            (where + ", line " + std::to_string(index) + ": \"" + shown + "\", not \""
                 + lines[static_cast<std::size_t>(index)].text + "\"")
                 .c_str());
     }
     QVERIFY2(buffer.characterCount() == reference.text().size(), where.c_str());
 }
 
+/// Each append to both, a frame (the ceiling) after it, and the lines compared.
 void appendBoth(LineBuffer& buffer, DisplayReference& reference, const std::vector<std::string>& appends)
 {
     for (std::size_t append = 0; append < appends.size(); ++append) {
         buffer.append(appends[append]);
         reference.append(appends[append]);
-        expectSameLines(buffer, reference, append);
+        buffer.applyCeiling();
+        reference.applyCeiling();
+        expectSameLines(buffer, reference, "after append " + std::to_string(append));
         if (QTest::currentTestFailed())
             return;
     }
@@ -99,6 +108,20 @@ private slots:
         QTest::newRow("an append that ends the trimmed paragraph")
             << std::vector<std::string>{numberedLines(0, 250, "\n") + repeated("w", 40), "\n", "tail", "\r\n"};
         QTest::newRow("empty appends still trim") << std::vector<std::string>{numberedLines(0, 300, "\n"), "", "", ""};
+
+        // Ten characters and an "i" leave no room for the blank: it hangs, and the next line
+        // starts with the next word. A blank before a break ends no line of its own.
+        QTest::newRow("a blank at the edge")
+            << std::vector<std::string>{repeated("xxxxxxxxxxi yy ", 30) + "xxxxxxxxxxi \r\n" + numberedLines(0, 250, "\n"),
+                   repeated("xxxxxxxxxxi ", 40), "a", "b", "c"};
+        QTest::newRow("three blanks at the edge")
+            << std::vector<std::string>{repeated("xxxxxxxxxxi   yy   ", 30) + numberedLines(0, 250, "\n"),
+                   repeated("xxxxxxxxxxi   ", 40), "a", "b"};
+        // Twenty-six blanks hang after the "i"; the rest start a line of their own.
+        QTest::newRow("a run of blanks longer than a line")
+            << std::vector<std::string>{repeated("xxxxxxxxxxi" + std::string(60, ' ') + "y", 12) + "\r\n"
+                       + numberedLines(0, 250, "\n"),
+                   std::string(300, ' '), "z", "\t\t\t\t\t\t\t\t\t\t", "end"};
     }
 
     void matchesTheReference()
@@ -117,6 +140,8 @@ private slots:
             "\xe9\xff", "\x01\x7f", "\r", "\n", "\r\n", std::string(40, 'w'), "iiii", "-", ".,"} << 20261212u;
         QTest::newRow("words that fill lines after a blank") << std::vector<std::string>{" ", "wwwww", std::string(10, 'w'),
             std::string(20, 'w'), "\n", "\r", "\r\n", "x", "\t", "ii"} << 35u;
+        QTest::newRow("long runs of blanks") << std::vector<std::string>{"xxxxxxxxxxi", " ", std::string(30, ' '), "\t\t\t",
+            "yy", "\n", std::string(70, ' ')} << 16u;
     }
 
     void matchesTheReferenceOverRandomAppends()
@@ -137,30 +162,73 @@ private slots:
         appendBoth(buffer, reference, appends);
     }
 
-    void ceilingDropsTheOldestLines()
+    void trimInTheMiddleOfALongParagraph()
+    {
+        // Some 5,000 lines of one sentence paragraph: each trim cuts pieces from its top, and the
+        // rest of it breaks anew, read once at each frame.
+        LineBuffer buffer(breakerOfWidth());
+        DisplayReference reference(breakerOfWidth());
+        std::vector<std::string> appends{"head\r\n" + repeated(kSentence, 715)};
+        QVERIFY(referenceLines(appends.front(), breakerOfWidth()).size() >= 5000);
+        for (int append = 0; append < 6; ++append)
+            appends.push_back(kSentence);
+        appendBoth(buffer, reference, appends);
+    }
+
+    void newWidthDuringAStream()
     {
         LineBuffer buffer(breakerOfWidth());
         DisplayReference reference(breakerOfWidth());
-        // Each append brings far more lines than a trim takes away.
-        std::vector<std::string> appends;
-        for (int append = 0; append < 24; ++append)
-            appends.push_back(numberedLines(append * 500, 500, "\n"));
-        appendBoth(buffer, reference, appends);
-        QCOMPARE(buffer.lineCount(), LineBuffer::kCeiling);
-        QCOMPARE(buffer.line(buffer.lineCount() - 1).text, std::string("L11999"));
+        for (int append = 0; append < 40; ++append) {
+            if (append % 10 == 5) {
+                const LineBreaker breaker = breakerOfWidth(60 + append * 4);
+                buffer.setBreaker(breaker);
+                reference.setBreaker(breaker);
+            }
+            const std::string text = repeated(kSentence, 3) + (append % 4 == 0 ? "\r\n" : "");
+            buffer.append(text);
+            reference.append(text);
+            if (append % 3 == 0) {
+                buffer.applyCeiling();
+                reference.applyCeiling();
+                expectSameLines(buffer, reference, "after append " + std::to_string(append));
+            }
+        }
+        expectSameLines(buffer, reference, "at the end");
     }
 
-    void newWidthBreaksEverythingAgain()
+    void ceilingDropsTheOldestLinesOncePerFrame()
     {
         LineBuffer buffer(breakerOfWidth());
-        const std::string text = repeated("abc defgh\t", 50) + "\r\n" + std::string(300, 'x') + "\n\n" + repeated("ii W", 30);
-        buffer.append(text);
-        buffer.setBreaker(breakerOfWidth(170));
-        QCOMPARE(buffer.text(), text);
-        const std::vector<ReferenceLine> lines = referenceLines(text, breakerOfWidth(170));
-        QCOMPARE(buffer.lineCount(), int(lines.size()));
-        for (int index = 0; index < buffer.lineCount(); ++index)
-            QCOMPARE(buffer.line(index).text, lines[static_cast<std::size_t>(index)].text);
+        DisplayReference reference(breakerOfWidth());
+        // Each append brings far more lines than a trim takes away; between frames the buffer
+        // may pass the ceiling, at a frame it is back under it.
+        for (int append = 0; append < 24; ++append) {
+            buffer.append(numberedLines(append * 500, 500, "\n"));
+            reference.append(numberedLines(append * 500, 500, "\n"));
+            if (append % 4 != 3)
+                continue;
+            buffer.applyCeiling();
+            reference.applyCeiling();
+            expectSameLines(buffer, reference, "after append " + std::to_string(append));
+        }
+        QCOMPARE(buffer.lineCount(), LineBuffer::kCeiling);
+        QCOMPARE(std::string(buffer.line(buffer.lineCount() - 1).text), std::string("L11999"));
+    }
+
+    void longTextGetsTheCeilingAtAnAppend()
+    {
+        // No frame comes: the appends themselves keep the text near the ceiling once it passes
+        // the character mark.
+        const LineBuffer::Limits limits{LineBuffer::kTrimThreshold, LineBuffer::kTrimDeletions, 300, 4000};
+        LineBuffer buffer(breakerOfWidth(), limits);
+        DisplayReference reference(breakerOfWidth(), limits);
+        for (int append = 0; append < 20; ++append) {
+            buffer.append(numberedLines(append * 400, 400, "\n"));
+            reference.append(numberedLines(append * 400, 400, "\n"));
+            QVERIFY(buffer.characterCount() < limits.ceilingAtCharacters + 400 * 7);
+        }
+        expectSameLines(buffer, reference, "at the end");
     }
 
     void offsetsCountLineBreaksAsReceived_data()
@@ -195,19 +263,156 @@ private slots:
         }
     }
 
-    void serialsFollowTheirLinesThroughTrims()
+    void serialsKeepTheirCharactersThroughTrims()
     {
+        // Numbered words in one paragraph that wraps into many pieces at the top, where the trims
+        // take pieces away and the pieces around them join.
         LineBuffer buffer(breakerOfWidth());
-        buffer.append(numberedLines(0, 251, "\n"));
-        const TextPosition held{100, 2};
-        const std::uint64_t serial = buffer.serialOf(held);
-        QCOMPARE(buffer.line(held.line).text, std::string("L100"));
-        buffer.append("more");
-        // Nineteen lines before it went: it stands 19 lines higher, same column.
-        QCOMPARE(buffer.positionOf(serial), (TextPosition{81, 2}));
-        QCOMPARE(buffer.line(81).text, std::string("L100"));
-        // A character of a deleted line maps to the nearest line before it.
-        QCOMPARE(buffer.positionOf(buffer.serialOf(TextPosition{0, 0}) + 5).line, 0);
+        std::string paragraph;
+        for (int word = 0; word < 200; ++word)
+            paragraph += "w" + std::to_string(1000 + word) + (word % 3 == 0 ? "  " : " ");
+        buffer.append(paragraph + "\r\n" + numberedLines(0, 200, "\n"));
+        std::vector<std::uint64_t> serials;
+        for (int word = 0; word < 200; ++word)
+            serials.push_back(buffer.serialAt(buffer.text().find("w" + std::to_string(1000 + word))));
+
+        for (int append = 0; append < 6; ++append)
+            buffer.append(numberedLines(200 + append * 20, 20, "\n"));
+        const std::string text = buffer.text();
+        int kept = 0;
+        std::size_t nextKept = text.size();
+        // From the last word back: a word still there is found where it stands, a word gone where
+        // it stood, before the next word that is still there.
+        for (int word = 199; word >= 0; --word) {
+            const std::size_t found = text.find("w" + std::to_string(1000 + word));
+            const std::size_t offset = buffer.offsetOfSerial(serials[static_cast<std::size_t>(word)]);
+            if (found != std::string::npos) {
+                QCOMPARE(offset, found);
+                nextKept = found;
+                ++kept;
+            } else {
+                QVERIFY2(offset <= nextKept && (word == 0 || offset > 0), qPrintable(QString::number(word)));
+            }
+        }
+        QVERIFY(kept > 20 && kept < 200);
+    }
+
+    void charactersKeepTheirSerials_data()
+    {
+        QTest::addColumn<std::vector<std::string>>("appends");
+        // A deleted line brings a lone CR and a lone LF together: the LF keeps its own serial.
+        QTest::newRow("a CR and an LF joined") << std::vector<std::string>{"L0\rY\n\n" + numberedLines(0, 250, "\n"), "1", "2"};
+        QTest::newRow("wrapped pieces joined")
+            << std::vector<std::string>{repeated("abc defgh ", 60) + "\r\n" + numberedLines(0, 250, "\n"), "1", "2", "3"};
+    }
+
+    void charactersKeepTheirSerials()
+    {
+        QFETCH(std::vector<std::string>, appends);
+        LineBuffer buffer(breakerOfWidth(40));
+        buffer.append(appends.front());
+        const std::string before = buffer.text();
+        std::vector<std::uint64_t> serials;
+        for (std::size_t offset = 0; offset < before.size(); ++offset)
+            serials.push_back(buffer.serialAt(offset));
+        for (std::size_t append = 1; append < appends.size(); ++append)
+            buffer.append(appends[append]);
+        // A character found by its serial is the one that had it; one that went maps to the
+        // first character after it that stands.
+        const std::string after = buffer.text();
+        for (std::size_t offset = 0; offset < before.size(); ++offset) {
+            const std::size_t now = buffer.offsetOfSerial(serials[offset]);
+            QVERIFY(now < after.size());
+            if (buffer.serialAt(now) == serials[offset])
+                QVERIFY2(after[now] == before[offset], qPrintable(QString::number(offset)));
+            else
+                QVERIFY(buffer.serialAt(now) > serials[offset] && (now == 0 || buffer.serialAt(now - 1) < serials[offset]));
+        }
+    }
+
+    void workPerAppendIsBoundedWhateverTheParagraphsLength_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("lines");
+        for (const char* kind : {"prose", "random words", "hello world", "one byte", "words", "64-byte lines"}) {
+            for (const int lines : {1000, LineBuffer::kCeiling})
+                QTest::addRow("%s, %d lines", kind, lines) << QString::fromLatin1(kind) << lines;
+        }
+    }
+
+    void workPerAppendIsBoundedWhateverTheParagraphsLength()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, lines);
+        // About the data display's own geometry: some 55 characters a line, of many widths.
+        Advances advances;
+        for (int c = 0; c < 256; ++c)
+            advances.of[static_cast<std::size_t>(c)] = 384 + 64 * (c % 5);
+        advances.of[' '] = 256;
+        advances.of['i'] = advances.of['l'] = advances.of['.'] = 192;
+        advances.tabStop = 80 * 64;
+        const LineBreaker breaker(advances, 374 * 64);
+        constexpr std::size_t kAppend = 2048;
+        constexpr std::uint64_t kScreen = 20;
+        constexpr std::uint64_t kLineCharacters = 64;
+
+        std::mt19937 random(16);
+        std::uint64_t number = 0;
+        const auto block = [&] {
+            std::string text;
+            while (text.size() < kAppend) {
+                if (kind == "prose") {
+                    text += kSentence;
+                } else if (kind == "random words") {
+                    text += std::string(std::uniform_int_distribution<std::size_t>(1, 15)(random), 'a' + char(number++ % 26));
+                    text += ' ';
+                } else if (kind == "hello world") {
+                    text += "hello world ";
+                } else if (kind == "one byte") {
+                    text += 'x';
+                } else if (kind == "words") {
+                    text += "abcdefg ";
+                } else {
+                    const std::string line = "t00 " + std::to_string(number++) + " ";
+                    text += line + repeated("abcdefg ", 8).substr(0, 62 - line.size()) + "\r\n";
+                }
+            }
+            return text.substr(0, kAppend);
+        };
+
+        // Filled up to the lines wanted, with a frame now and then as the display has them.
+        LineBuffer buffer(breaker);
+        while (buffer.lineCount() < lines) {
+            buffer.append(block());
+            buffer.applyCeiling();
+        }
+        std::uint64_t mostScanned = 0;
+        std::uint64_t mostPlaced = 0;
+        for (int append = 0; append < 30; ++append) {
+            const BreakWork before = buffer.work();
+            buffer.append(block());
+            mostScanned = std::max(mostScanned, buffer.work().charactersScanned - before.charactersScanned);
+            mostPlaced = std::max(mostPlaced, buffer.work().linesPlaced - before.linesPlaced);
+
+            // A frame reads every line: each line is placed at most once for it, and each paragraph
+            // checked once more at its end.
+            const BreakWork beforeFrame = buffer.work();
+            const auto shown = std::uint64_t(buffer.lineCount());
+            buffer.applyCeiling();
+            (void)buffer.line(buffer.lineCount() - 1);
+            const std::uint64_t placed = buffer.work().linesPlaced - beforeFrame.linesPlaced;
+            const std::string text = buffer.text();
+            const auto paragraphs = std::uint64_t(std::count(text.begin(), text.end(), '\n') + 1);
+            QVERIFY2(placed <= shown + paragraphs, qPrintable(QStringLiteral("a frame placed %1 lines of %2").arg(placed).arg(shown)));
+        }
+        // An append scans a few times what it brings and places the few lines each deletion of its
+        // trim touches, however long the paragraph it lands in or the one it trims.
+        const std::uint64_t scannedBound = 3 * kAppend + kScreen * kLineCharacters;
+        QVERIFY2(mostScanned <= scannedBound,
+            qPrintable(QStringLiteral("an append scanned %1 characters, more than %2").arg(mostScanned).arg(scannedBound)));
+        const std::uint64_t placedBound = 4 * LineBuffer::kTrimDeletions + kScreen;
+        QVERIFY2(mostPlaced <= placedBound,
+            qPrintable(QStringLiteral("an append placed %1 lines, more than %2").arg(mostPlaced).arg(placedBound)));
     }
 };
 

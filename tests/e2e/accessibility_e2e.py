@@ -3,18 +3,24 @@
 Run inside a D-Bus session of its own:
     dbus-run-session -- /usr/bin/python3 accessibility_e2e.py PROGRAM
 
-It prints every accessible object of the window with its role and name, types a free UDP port into
-the port field, presses Bind, sends "hello a11y" to 127.0.0.1 on that port and reads it back from
-the received-data text. Then it serves as a TCP server to two clients, from 127.0.0.1 and 127.0.0.2,
-picks the second one's entry in the address list through the entry's own action (the list ignores
-the keyboard in TCP mode) and checks that Transmit reaches that client alone; then it quits the
-program through its File menu. Exit status 0 is a pass.
+It prints every accessible object of the window with its role and name. It checks that the
+read-only host name says so and refuses an edit, that Broadcast's Toggle action runs the box's
+handler as a click does (before any Bind: the log line of the refused option), and that Help, About
+through its action answers at once with the modal box open, while the main window refuses actions
+and edits until OK closes it. Then it types a free UDP port into the port field, presses Bind, sends
+"hello a11y" to 127.0.0.1 on that port and reads it back from the received-data text. Then it
+serves as a TCP server to two clients, from 127.0.0.1 and 127.0.0.2, picks the second one's entry in
+the address list through the entry's own action (the list ignores the keyboard in TCP mode) and
+checks that Transmit reaches that client alone; then it quits the program through its File menu.
+Exit status 0 is a pass.
 """
 
+import errno
 import os
 import socket
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from xsession import Failure, expect_exit_after_menu, run_test, start_xvfb, wait_for  # noqa: E402
@@ -112,6 +118,65 @@ def do_action(accessible, wanted):
     action.doAction(names.index(wanted))
 
 
+def states_of(accessible, pyatspi):
+    state = accessible.getState()
+    return {name for name, bit in (("editable", pyatspi.STATE_EDITABLE), ("read-only", pyatspi.STATE_READ_ONLY))
+            if state.contains(bit)}
+
+
+def read_only_field_refuses_edits(frame, pyatspi):
+    host_name = find(frame, pyatspi.ROLE_TEXT, "HostName")
+    if states_of(host_name, pyatspi) != {"read-only"}:
+        raise Failure(f"the host name field says it is {states_of(host_name, pyatspi)}, not read-only alone")
+    shown = text_of(host_name)
+    host_name.queryEditableText().setTextContents("edited")
+    host_name.queryEditableText().insertText(0, "x", 1)
+    if text_of(host_name) != shown:
+        raise Failure(f"the read-only host name took an edit: it reads {text_of(host_name)!r}")
+    print(f"The host name field says it is read-only and keeps {shown!r} against edits.")
+
+
+def broadcast_toggle_runs_its_handler(frame, winsock, pyatspi):
+    # No socket yet: giving it the broadcast option fails, and the log says so, as after a click.
+    refused = f"socket setting failed {errno.EBADF} "
+    broadcast = find(frame, pyatspi.ROLE_CHECK_BOX, "Broadcast")
+    do_action(broadcast, "Toggle")
+    wait_for("the box's handler to answer the Toggle", lambda: refused in text_of(winsock), 10)
+    do_action(broadcast, "Toggle")
+    wait_for("the box to be unchecked again", lambda: not broadcast.getState().contains(pyatspi.STATE_CHECKED), 10)
+    print("Broadcast's Toggle action ran its handler: the log shows the refused option, as after a click.")
+
+
+def about_box_through_its_action(app, frame, winsock, port_field, bind, pyatspi):
+    about = find(frame, pyatspi.ROLE_MENU_ITEM, "About")
+    started = time.monotonic()
+    do_action(about, "Press")
+    answered_s = time.monotonic() - started
+    # The answer comes before the box runs its modal loop: a screen reader is never kept waiting.
+    if answered_s > 2:
+        raise Failure(f"Help, About answered its action only after {answered_s:.1f} s")
+
+    def shown_box():
+        boxes = [child for child in children(app) if child.name == "About Box"]
+        return boxes if boxes and boxes[0].getState().contains(pyatspi.STATE_SHOWING) else None
+
+    boxes = wait_for("the About box to show", shown_box, 10)
+    print(f"Help, About answered its action after {answered_s:.2f} s and the About box opened.")
+
+    # While the box is open the window refuses what the mouse could not do either.
+    log = text_of(winsock)
+    port = text_of(port_field)
+    do_action(bind, "Press")
+    port_field.queryEditableText().setTextContents("1")
+    time.sleep(0.3)  # a press would show in the log by now
+    if text_of(winsock) != log or text_of(port_field) != port:
+        raise Failure("the main window took an action or an edit while the About box was open")
+
+    do_action(find(boxes[0], pyatspi.ROLE_PUSH_BUTTON, "OK"), "Press")
+    wait_for("the About box to close", lambda: not boxes[0].getState().contains(pyatspi.STATE_SHOWING), 10)
+    print("While the About box was open the window refused Bind and an edit; OK closed the box.")
+
+
 def pick_a_client_to_transmit_to(frame, winsock, port_field, bind, pyatspi):
     do_action(find(frame, pyatspi.ROLE_RADIO_BUTTON, "TCP"), "Toggle")
     port = free_port(socket.SOCK_STREAM)
@@ -162,10 +227,10 @@ def run(program, processes, runtime_dir, log):
             if app.get_process_id() == ondara.pid:
                 frames = [child for child in children(app) if child.getRole() == pyatspi.ROLE_FRAME]
                 if frames and frames[0].childCount:
-                    return frames[0]
+                    return app, frames[0]
         return None
 
-    frame = wait_for("the window on the accessibility bus", window_frame, 30, 0.1)
+    app, frame = wait_for("the window on the accessibility bus", window_frame, 30, 0.1)
     # Start-up writes the host report; the window is complete once it is in.
     winsock = find(frame, pyatspi.ROLE_TEXT, "Winsock Information")
     wait_for("the start-up report", lambda: text_of(winsock), 10)
@@ -174,11 +239,14 @@ def run(program, processes, runtime_dir, log):
     print_tree(frame, pyatspi)
     sys.stdout.flush()
 
-    port = free_port(socket.SOCK_DGRAM)
     port_field = find(frame, pyatspi.ROLE_TEXT, "Port Number")
-    set_text(port_field, str(port))
-
     bind = find(frame, pyatspi.ROLE_PUSH_BUTTON, "Bind")
+    read_only_field_refuses_edits(frame, pyatspi)
+    broadcast_toggle_runs_its_handler(frame, winsock, pyatspi)
+    about_box_through_its_action(app, frame, winsock, port_field, bind, pyatspi)
+
+    port = free_port(socket.SOCK_DGRAM)
+    set_text(port_field, str(port))
     do_action(bind, "Press")
     wait_for("the receiver to start", lambda: "Listening for incoming UDP data..." in text_of(winsock), 10)
 

@@ -1,6 +1,7 @@
 #include "registry/hivereader.h"
 #include "registry/systemhive.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,9 +38,9 @@ QString readValue(const RegistryHive& hive, const std::string& key, const std::s
 }
 
 /// Writes an os-release file into the directory and returns its path.
-std::string writeOsRelease(const QTemporaryDir& dir, const QByteArray& content)
+std::string writeOsRelease(const QTemporaryDir& dir, const QByteArray& content, const QString& name = "os-release")
 {
-    const QString path = dir.filePath("os-release");
+    const QString path = dir.filePath(name);
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size())
         qFatal("cannot write %s", qPrintable(path));
@@ -61,6 +62,8 @@ private slots:
     void osRelease();
     void unreadableOsReleaseKeepsWindowsKey_data();
     void unreadableOsReleaseKeepsWindowsKey();
+    void osReleaseFallsBackWhenTheFirstIsMissing_data();
+    void osReleaseFallsBackWhenTheFirstIsMissing();
     void failedUnameDropsKernelValues();
     void realSystemIsLinux();
 };
@@ -185,7 +188,7 @@ void RegistryTest::osRelease()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const RegistryHive hive = systemHive(writeOsRelease(dir, file), TestUname);
+    const RegistryHive hive = systemHive({writeOsRelease(dir, file)}, TestUname);
     QCOMPARE(readValue(hive, kNtKey, "ProductName"), productName);
     QCOMPARE(readValue(hive, kNtKey, "CurrentVersion"), currentVersion);
     QCOMPARE(readValue(hive, kNtKey, "CSDVersion"), "Linux 6.1.0-test");
@@ -205,23 +208,55 @@ void RegistryTest::unreadableOsReleaseKeepsWindowsKey()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const RegistryHive hive = systemHive(dir.filePath(file).toStdString(), TestUname);
+    const RegistryHive hive = systemHive({dir.filePath(file).toStdString()}, TestUname);
     QCOMPARE(readValue(hive, kNtKey, "ProductName"), "<no key>");
     QCOMPARE(readValue(hive, kWindowsKey, "ProductName"), "TestOS");
     QCOMPARE(readValue(hive, kWindowsKey, "VersionNumber"), "6.1.0-test");
+}
+
+void RegistryTest::osReleaseFallsBackWhenTheFirstIsMissing_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("productName");
+
+    // What stands at the first path; the second always holds NAME=Second.
+    QTest::newRow("first present") << "file" << "First";
+    QTest::newRow("first missing") << "missing" << "Second";
+    QTest::newRow("first a link to nothing") << "dangling link" << "Second";
+    QTest::newRow("first present but unreadable") << "directory" << "<no key>";
+}
+
+void RegistryTest::osReleaseFallsBackWhenTheFirstIsMissing()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, productName);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString firstPath = dir.filePath("etc-os-release");
+    if (first == "file")
+        writeOsRelease(dir, "NAME=First\n", "etc-os-release");
+    else if (first == "dangling link")
+        QVERIFY(QFile::link(dir.filePath("nothing"), firstPath));
+    else if (first == "directory")
+        QVERIFY(QDir(dir.path()).mkdir("etc-os-release"));
+    const std::string second = writeOsRelease(dir, "NAME=Second\n", "usr-lib-os-release");
+
+    const RegistryHive hive = systemHive({firstPath.toStdString(), second}, TestUname);
+    QCOMPARE(readValue(hive, kNtKey, "ProductName"), productName);
 }
 
 void RegistryTest::failedUnameDropsKernelValues()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const RegistryHive hive = systemHive(writeOsRelease(dir, "NAME=Debian\n"), std::nullopt);
+    const RegistryHive hive = systemHive({writeOsRelease(dir, "NAME=Debian\n")}, std::nullopt);
     QCOMPARE(readValue(hive, kWindowsKey, "ProductName"), "<no key>");
     QCOMPARE(readValue(hive, kNtKey, "ProductName"), "Debian");
     QCOMPARE(readValue(hive, kNtKey, "CSDVersion"), "");
 
     // A readable file that assigns nothing still makes the key, with every value empty.
-    const RegistryHive bare = systemHive(writeOsRelease(dir, "# nothing assigned\n"), std::nullopt);
+    const RegistryHive bare = systemHive({writeOsRelease(dir, "# nothing assigned\n")}, std::nullopt);
     QCOMPARE(readValue(bare, kNtKey, "ProductName"), "");
 }
 

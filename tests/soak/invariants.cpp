@@ -132,15 +132,19 @@ std::optional<std::string> Invariants::settle(const std::vector<Check>& checks)
 
 std::optional<std::string> Invariants::check(const Phase& phase)
 {
-    if (auto failed = settle({[this] { return serverMatchesItsClients(); },
-            [this] { return clientMatchesItsConnection(); }, [this] { return udpEndpointIsBound(); },
-            [this] { return transmitsAnswered(); }, [this] { return connectsAnswered(); },
-            [this] { return datagramsDelivered(); }, [this] { return descriptorsBack(); },
-            [this] { return threadsBounded(); }}))
+    // The display applies its ceiling once a frame: a check that came between two frames waits for
+    // the next one.
+    const std::vector<Check> settling = {[this] { return serverMatchesItsClients(); },
+        [this] { return clientMatchesItsConnection(); }, [this] { return udpEndpointIsBound(); },
+        [this] { return transmitsAnswered(); }, [this] { return connectsAnswered(); },
+        [this] { return datagramsDelivered(); }, [this] { return descriptorsBack(); },
+        [this] { return threadsBounded(); }, [this] { return ceilingsHold(); }};
+    if (auto failed = settle(settling))
         return failed;
-    figures_.checksPassed += 9;
+    // The log was checked with them.
+    figures_.checksPassed += static_cast<int>(settling.size()) + 1;
     const std::function<std::optional<std::string>()> once[] = {[&] { return markersReachTheirClients(phase); },
-        [this] { return displayMatchesModel(); }, [this] { return ceilingsHold(); }, [this] { return memoryBounded(); },
+        [this] { return displayMatchesModel(); }, [this] { return memoryBounded(); },
         [this] { return windowAnswers(); }};
     for (const auto& check : once) {
         if (auto failed = check())

@@ -393,22 +393,38 @@ std::string SoakOperator::openAndCloseAbout(std::uint32_t choice)
 {
     const int closer = static_cast<int>(choice % 3);
     const int after = static_cast<int>((choice >> 2) % 300);
-    // The box is modal: the operator's next step waits until it is closed, the traffic does not.
-    QTimer::singleShot(after, AboutForm, [closer] {
-        if (closer == 0)
-            QTest::mouseClick(AboutForm->BitBtn1, Qt::LeftButton);
-        else if (closer == 1)
-            AboutForm->close();
-        else
-            QTest::keyClick(AboutForm, Qt::Key_Escape);
-    });
-    // Should a closer miss, the run goes on (and the check of the box's state reports it).
-    QTimer::singleShot(after + 5000, AboutForm, [] {
-        if (AboutForm->isVisible())
-            AboutForm->done(QDialog::Rejected);
-    });
+    // The menu opens the box by a queued call, and the box is modal: the operator's next step
+    // waits until it has been shown and closed again, the traffic does not. The closer waits for
+    // the box to show; should it miss, the run goes on (and the check of the box's state reports it).
+    const auto closed = std::make_shared<bool>(false);
+    const QMetaObject::Connection finished
+        = QObject::connect(AboutForm, &QDialog::finished, AboutForm, [closed] { *closed = true; });
+    const auto close = std::make_shared<std::function<void()>>();
+    *close = [closer, after, weak = std::weak_ptr(close)] {
+        if (!AboutForm->isVisible()) {
+            if (const auto again = weak.lock())
+                QTimer::singleShot(10, AboutForm, *again);
+            return;
+        }
+        QTimer::singleShot(after, AboutForm, [closer] {
+            if (closer == 0)
+                QTest::mouseClick(AboutForm->BitBtn1, Qt::LeftButton);
+            else if (closer == 1)
+                AboutForm->close();
+            else
+                QTest::keyClick(AboutForm, Qt::Key_Escape);
+        });
+        QTimer::singleShot(after + 5000, AboutForm, [] {
+            if (AboutForm->isVisible())
+                AboutForm->done(QDialog::Rejected);
+        });
+    };
+    QTimer::singleShot(0, AboutForm, *close);
     window_->About1->trigger();
-    return std::string(closer == 0 ? "OK" : closer == 1 ? "close box" : "Escape") + " after " + std::to_string(after) + " ms";
+    const bool shown = waitUntil([&] { return *closed; }, 30000);
+    QObject::disconnect(finished);
+    const std::string how = closer == 0 ? "OK" : closer == 1 ? "close box" : "Escape";
+    return shown ? how + " after " + std::to_string(after) + " ms" : "never shown";
 }
 
 void SoakOperator::absorbLog()

@@ -24,6 +24,7 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -477,6 +478,68 @@ private slots:
         QCOMPARE(api->closesocket(client), 0);
     }
 
+    void holdingSendsWakesABlockedSendAndLeavesTheSocketOpen()
+    {
+        const auto api = std::make_shared<net::PosixSocketApi>();
+        StreamPair pair;
+        QVERIFY(makeStreamPair(*api, pair));
+        const SOCKET s = pair.client;
+        const auto data = std::make_shared<std::vector<char>>(64 * 1024 * 1024, 'x');
+        Background blocked([api, s, data] {
+            const int result = api->send(s, data->data(), static_cast<int>(data->size()), 0);
+            return Outcome{result, api->lastError()};
+        });
+        QVERIFY2(!blocked.waitFor(settle), "the send did not block");
+
+        QCOMPARE(api->holdSends(s, true), 0);
+        const auto outcome = blocked.waitFor(patience);
+        QVERIFY2(outcome, "holding the sends did not wake the blocked send");
+        QCOMPARE(outcome->result, SOCKET_ERROR);
+        QCOMPARE(outcome->error, ECANCELED);
+        // A send that starts while they are held fails at once; receives go on.
+        QCOMPARE(api->send(s, "y", 1, 0), SOCKET_ERROR);
+        QCOMPARE(api->lastError(), ECANCELED);
+        QCOMPARE(api->send(pair.server, "z", 1, 0), 1);
+        char received = 0;
+        QCOMPARE(api->recv(s, &received, 1, 0), 1);
+        QCOMPARE(received, 'z');
+
+        // Let through again: the socket sends as before, once the peer reads what is queued.
+        QCOMPARE(api->holdSends(s, false), 0);
+        Background after([api, s] { return Outcome{api->send(s, "y", 1, 0), api->lastError()}; });
+        const auto serverFd = Access::descriptor(*api, pair.server);
+        QVERIFY(serverFd);
+        std::vector<char> sink(1024 * 1024);
+        const auto deadline = Clock::now() + patience;
+        char last = 0;
+        while (last != 'y' && Clock::now() < deadline) {
+            pollfd entry{*serverFd, POLLIN, 0};
+            if (::poll(&entry, 1, 100) == 1) {
+                const ssize_t n = ::recv(*serverFd, sink.data(), sink.size(), 0);
+                QVERIFY(n > 0);
+                last = sink[std::size_t(n) - 1];
+            }
+        }
+        QCOMPARE(last, 'y');
+        const auto sent = after.waitFor(patience);
+        QVERIFY(sent);
+        QCOMPARE(sent->result, 1);
+        QCOMPARE(api->holdSends(0, true), SOCKET_ERROR);
+        QCOMPARE(api->lastError(), EBADF);
+    }
+
+    void heldDatagramSendFails()
+    {
+        net::PosixSocketApi api;
+        DatagramPair pair(api);
+        QVERIFY(pair.valid());
+        QCOMPARE(api.holdSends(pair.sender, true), 0);
+        QCOMPARE(api.sendto(pair.sender, "d", 1, 0, pair.to), SOCKET_ERROR);
+        QCOMPARE(api.lastError(), ECANCELED);
+        QCOMPARE(api.holdSends(pair.sender, false), 0);
+        QCOMPARE(api.sendto(pair.sender, "d", 1, 0, pair.to), 1);
+    }
+
     void datagramOfBufferSizeIsReceived()
     {
         net::PosixSocketApi api;
@@ -840,6 +903,8 @@ private slots:
         ::close(plain);
 
         qInfo("SO_RCVBUF %d (default %d, rmem_max %ld)", received, defaultSize, rmemMax);
+        // The layer reads back what the kernel granted.
+        QCOMPARE(api.receiveBufferSize(s), std::optional<int>(received));
         const long asked = std::min<long>(4 * 1024 * 1024, rmemMax > 0 ? rmemMax : 4 * 1024 * 1024);
         // Linux reports twice the size asked for (its bookkeeping overhead).
         QVERIFY(received >= asked);

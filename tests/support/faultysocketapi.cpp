@@ -40,10 +40,11 @@ void FaultySocketApi::failNextSocket(int error)
     nextSocketError_ = error;
 }
 
-void FaultySocketApi::failAccepts(int error)
+void FaultySocketApi::failAccepts(int error, int count)
 {
     std::lock_guard lock(mutex_);
     acceptError_ = error;
+    acceptFailuresLeft_ = count;
 }
 
 void FaultySocketApi::failNextClose(int error)
@@ -68,6 +69,7 @@ void FaultySocketApi::reset()
     hostAddresses_.reset();
     nextSocketError_ = 0;
     acceptError_ = 0;
+    acceptFailuresLeft_ = 0;
     nextCloseError_ = 0;
     closeError_ = 0;
 }
@@ -76,6 +78,12 @@ int FaultySocketApi::injectedCloseFailures() const
 {
     std::lock_guard lock(mutex_);
     return injectedCloseFailures_;
+}
+
+int FaultySocketApi::injectedAcceptFailures() const
+{
+    std::lock_guard lock(mutex_);
+    return injectedAcceptFailures_;
 }
 
 std::optional<int> FaultySocketApi::descriptor(net::SOCKET s) const
@@ -152,7 +160,10 @@ net::SOCKET FaultySocketApi::accept(net::SOCKET s, net::SocketAddress* peer)
 {
     {
         std::lock_guard lock(mutex_);
-        if (acceptError_ != 0) {
+        if (acceptError_ != 0 && acceptFailuresLeft_ != 0) {
+            if (acceptFailuresLeft_ > 0)
+                --acceptFailuresLeft_;
+            ++injectedAcceptFailures_;
             net::PosixSocketApiTestAccess::setLastError(acceptError_);
             return net::INVALID_SOCKET;
         }
@@ -185,6 +196,11 @@ int FaultySocketApi::sendto(net::SOCKET s, const char* buffer, int length, int f
 int FaultySocketApi::setBroadcast(net::SOCKET s, int value)
 {
     return real_.setBroadcast(s, value);
+}
+
+int FaultySocketApi::holdSends(net::SOCKET s, bool held)
+{
+    return real_.holdSends(s, held);
 }
 
 int FaultySocketApi::closesocket(net::SOCKET s)

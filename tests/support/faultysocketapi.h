@@ -28,8 +28,9 @@ public:
     void setHostAddresses(std::vector<std::uint32_t> addresses);
     /// The next socket() fails with `error` (0: no longer).
     void failNextSocket(int error);
-    /// Every accept() fails at once with `error`, until failAccepts(0).
-    void failAccepts(int error);
+    /// The next `count` accept() calls fail at once with `error`; a count of -1 fails every one
+    /// until failAccepts(0).
+    void failAccepts(int error, int count = -1);
     /// The next closesocket() fails with `error` and leaves the handle open (0: no longer).
     void failNextClose(int error);
     /// Every closesocket() fails with `error` and leaves the handle open, until failCloses(0).
@@ -39,6 +40,8 @@ public:
 
     /// How many closesocket() calls failed by a switch so far.
     int injectedCloseFailures() const;
+    /// How many accept() calls failed by a switch so far.
+    int injectedAcceptFailures() const;
 
     /// The descriptor behind an open handle of the real library, or nothing (see
     /// PosixSocketApiTestAccess).
@@ -58,6 +61,7 @@ public:
     int sendto(net::SOCKET s, const char* buffer, int length, int flags,
                const net::SocketAddress& to) override;
     int setBroadcast(net::SOCKET s, int value) override;
+    int holdSends(net::SOCKET s, bool held) override;
     int closesocket(net::SOCKET s) override;
     int lastError() override;
 
@@ -70,6 +74,8 @@ private:
     std::optional<std::vector<std::uint32_t>> hostAddresses_;
     int nextSocketError_ = 0;
     int acceptError_ = 0;
+    int acceptFailuresLeft_ = 0;
+    int injectedAcceptFailures_ = 0;
     int nextCloseError_ = 0;
     int closeError_ = 0;
     int injectedCloseFailures_ = 0;

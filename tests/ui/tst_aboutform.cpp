@@ -1,10 +1,17 @@
 #include "tests/peers/peers.h"
 #include "tests/support/testwindow.h"
+#include "ui/radiogroup.h"
 #include "ui/taboutform.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -18,12 +25,19 @@ namespace {
 enum class Closer { OkButton, CloseBox, EscapeKey };
 
 /// Opens the box modally (by `open`, else by exec()), calls `whileShown` once it is up, closes it
-/// with `closer` and returns its result. If the closer fails to end the modal loop, a fallback
-/// ends it with Accepted so the test fails rather than hangs.
+/// with `closer` and returns its result once it is closed. If the closer fails to close it, a
+/// fallback closes it with Accepted so the test fails rather than hangs.
 int runModal(TAboutForm& box, Closer closer, const std::function<void()>& whileShown = {},
     const std::function<void()>& open = {})
 {
-    QTimer::singleShot(0, &box, [&box, closer, whileShown] {
+    // The menu opens the box a turn of the event loop after it was chosen: act once it is up.
+    bool closed = false;
+    QTimer closing;
+    closing.setInterval(10);
+    QObject::connect(&closing, &QTimer::timeout, &box, [&box, &closing, &closed, closer, whileShown] {
+        if (QApplication::activeModalWidget() != &box)
+            return;
+        closing.stop();
         if (whileShown)
             whileShown();
         switch (closer) {
@@ -37,15 +51,61 @@ int runModal(TAboutForm& box, Closer closer, const std::function<void()>& whileS
             QTest::keyClick(&box, Qt::Key_Escape);
             break;
         }
+        closed = true;
     });
-    QTimer::singleShot(2000, &box, [&box] {
+    closing.start();
+    QTimer::singleShot(3000, &box, [&box] {
         if (box.isVisible())
             box.done(QDialog::Accepted);
     });
     if (!open)
         return box.exec();
     open();
+    waitUntil([&box, &closed] { return closed && !box.isVisible(); });
     return box.result();
+}
+
+/// What assistive technology finds for a control named in a row: a widget or menu item by its
+/// object name, a radio item as "group/caption", the first entry of the address list as "entry".
+QAccessibleInterface* assistiveTarget(TForm1& form, const QString& name)
+{
+    if (name == QLatin1String("entry"))
+        return QAccessible::queryAccessibleInterface(form.TransmitIPAddressComboBox->view())->child(0);
+    if (name.contains(QLatin1Char('/'))) {
+        auto* group = form.findChild<TRadioGroup*>(name.section(QLatin1Char('/'), 0, 0));
+        QAccessibleInterface* groupFace = QAccessible::queryAccessibleInterface(group);
+        for (int index = 0; index < groupFace->childCount(); ++index) {
+            if (groupFace->child(index)->text(QAccessible::Name) == name.section(QLatin1Char('/'), 1))
+                return groupFace->child(index);
+        }
+        return nullptr;
+    }
+    if (auto* action = form.findChild<QAction*>(name)) {
+        QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(action->parent());
+        for (int index = 0; index < menu->childCount(); ++index) {
+            if (menu->child(index)->object() == action)
+                return menu->child(index);
+        }
+        return nullptr;
+    }
+    return QAccessible::queryAccessibleInterface(form.findChild<QWidget*>(name));
+}
+
+/// Does `action` on `target`: an action by its name, or "edit", which types into a text.
+void act(QAccessibleInterface* target, const QString& action)
+{
+    if (action == QLatin1String("edit"))
+        target->editableTextInterface()->insertText(0, QStringLiteral("9"));
+    else
+        target->actionInterface()->doAction(action);
+}
+
+/// All that the rows' actions could change, in one list to compare.
+QStringList windowState(TForm1& form, int entriesPicked)
+{
+    return {QString::number(form.ProtocolRadioGroup->itemIndex()), QString::number(form.BroadcastCheckBox->isChecked()),
+        form.PortNumberEdit->text(), form.WinsockMemo->toPlainText(), QString::number(form.isVisible()),
+        QString::number(form.BindButton->isDown()), QString::number(entriesPicked)};
 }
 
 } // namespace
@@ -63,6 +123,9 @@ private slots:
     void closesWithCancelResult();
     void reopensCentredWithSameTexts();
     void menuOpensTheOneBoxEachTime();
+    void assistiveAboutReturnsWithTheBoxOpen();
+    void whileOpenTheWindowRefusesAssistiveActions_data();
+    void whileOpenTheWindowRefusesAssistiveActions();
     void dataArrivingWhileTheBoxIsOpenIsShown();
 };
 
@@ -189,6 +252,59 @@ void AboutFormTest::menuOpensTheOneBoxEachTime()
         QCOMPARE(result, int(QDialog::Rejected));
         QVERIFY(!AboutForm->isVisible());
     }
+}
+
+void AboutFormTest::assistiveAboutReturnsWithTheBoxOpen()
+{
+    // A screen reader that chose Help, About waits for the action's answer: it must come before
+    // the box runs its modal loop. Were the action to wait for the box, the box would show before
+    // the answer and a fallback would close it, so that the test fails rather than hangs.
+    TestWindow window;
+    bool answered = false;
+    bool shownAfterTheAnswer = false;
+    const int result = runModal(*AboutForm, Closer::OkButton, [&] { shownAfterTheAnswer = answered; }, [&] {
+        assistiveTarget(window.window(), QStringLiteral("About1"))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        answered = true;
+    });
+    QVERIFY(shownAfterTheAnswer);
+    QCOMPARE(result, int(QDialog::Rejected));
+}
+
+void AboutFormTest::whileOpenTheWindowRefusesAssistiveActions_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("action");
+
+    const QString press = QAccessibleActionInterface::pressAction();
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+    QTest::newRow("Bind pressed") << "BindButton" << press;
+    QTest::newRow("TCP chosen") << "ProtocolRadioGroup/TCP" << toggle;
+    QTest::newRow("Broadcast checked") << "BroadcastCheckBox" << toggle;
+    QTest::newRow("bind port edited") << "PortNumberEdit" << "edit";
+    QTest::newRow("log edited") << "WinsockMemo" << "edit";
+    QTest::newRow("address entry picked") << "entry" << press;
+    QTest::newRow("File, Exit chosen") << "Exit1" << press;
+}
+
+void AboutFormTest::whileOpenTheWindowRefusesAssistiveActions()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, action);
+
+    TestWindow window;
+    int entriesPicked = 0;
+    connect(window->TransmitIPAddressComboBox, &QComboBox::activated, this, [&entriesPicked] { ++entriesPicked; });
+    const QStringList before = windowState(window.window(), entriesPicked);
+    QAccessibleInterface* target = assistiveTarget(window.window(), control);
+    QVERIFY(target);
+
+    // The same action does its work once the box is closed, so the row could fail.
+    runModal(*AboutForm, Closer::OkButton, [&] {
+        act(target, action);
+        QCOMPARE(windowState(window.window(), entriesPicked), before);
+    }, [&window] { window->About1->trigger(); });
+    act(target, action);
+    QVERIFY(windowState(window.window(), entriesPicked) != before);
 }
 
 void AboutFormTest::dataArrivingWhileTheBoxIsOpenIsShown()

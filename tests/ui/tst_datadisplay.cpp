@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMenu>
@@ -14,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,6 +30,15 @@ std::string numberedLines(int from, int count)
 QString clipboardText()
 {
     return QGuiApplication::clipboard()->text();
+}
+
+/// Numbered words, one paragraph that wraps into many lines.
+std::string numberedWords(int count)
+{
+    std::string text;
+    for (int word = 0; word < count; ++word)
+        text += "w" + std::to_string(1000 + word) + (word % 4 == 0 ? " over the lazy dog, " : " ");
+    return text;
 }
 
 /// The middle of the character at an offset, in the viewport.
@@ -47,7 +58,7 @@ public:
     DataDisplay* display() { return window_->DataRichEdit; }
     DataDisplay* operator->() { return display(); }
 
-    std::string lineText(int index) { return display()->buffer().line(index).text; }
+    std::string lineText(int index) { return std::string(display()->buffer().line(index).text); }
     std::string topLine() { return lineText(display()->firstVisibleLine()); }
 
 private:
@@ -241,6 +252,124 @@ private slots:
         const QRect rect = text->characterRect(1);
         QVERIFY(!rect.isEmpty());
         QCOMPARE(text->offsetAtPoint(rect.center()), 1);
+    }
+
+    void keysExtendTheSelectionFromTheCaret_data()
+    {
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QByteArray>("selected");
+
+        // "line one" CR LF | "line two" LF | "line three"; the caret before the "n" of "one".
+        using Keys = QList<int>;
+        QTest::newRow("Shift+Right") << 2 << Keys{QKeySequence::SelectNextChar, QKeySequence::SelectNextChar}
+                                     << QByteArray("ne");
+        QTest::newRow("Shift+Left and back") << 2 << Keys{QKeySequence::SelectPreviousChar, QKeySequence::SelectPreviousChar,
+                                                       QKeySequence::SelectNextChar} << QByteArray("i");
+        QTest::newRow("Shift+Down keeps the column") << 2 << Keys{QKeySequence::SelectNextLine} << QByteArray("ne one\r\nli");
+        QTest::newRow("Shift+Down twice, Shift+Up") << 2 << Keys{QKeySequence::SelectNextLine, QKeySequence::SelectNextLine,
+                                                          QKeySequence::SelectPreviousLine} << QByteArray("ne one\r\nli");
+        QTest::newRow("Shift+End") << 2 << Keys{QKeySequence::SelectEndOfLine} << QByteArray("ne one");
+        QTest::newRow("Shift+Home") << 2 << Keys{QKeySequence::SelectStartOfLine} << QByteArray("li");
+        QTest::newRow("Shift+Page Down") << 2 << Keys{QKeySequence::SelectNextPage} << QByteArray("ne one\r\nline two\nline three");
+        QTest::newRow("Shift+Page Up") << 12 << Keys{QKeySequence::SelectPreviousPage} << QByteArray("line one\r\nli");
+        QTest::newRow("Ctrl+Shift+End") << 12 << Keys{QKeySequence::SelectEndOfDocument} << QByteArray("ne two\nline three");
+        QTest::newRow("Ctrl+Shift+Home") << 12 << Keys{QKeySequence::SelectStartOfDocument} << QByteArray("line one\r\nli");
+        // A CR LF is one step, and it is copied as it came.
+        QTest::newRow("Shift+Left over a CR LF") << 10 << Keys{QKeySequence::SelectPreviousChar} << QByteArray("\r\n");
+        QTest::newRow("Shift+Right over an LF") << 18 << Keys{QKeySequence::SelectNextChar, QKeySequence::SelectNextChar}
+                                                << QByteArray("\nl");
+    }
+
+    void keysExtendTheSelectionFromTheCaret()
+    {
+        QFETCH(int, caret);
+        QFETCH(QList<int>, keys);
+        QFETCH(QByteArray, selected);
+        ShownDisplay shown("line one\r\nline two\nline three");
+        // A click on a character's left half puts the caret before it.
+        const QRect at = shown->characterRect(std::size_t(caret));
+        QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, QPoint(at.left() + 1, at.center().y()));
+        QCOMPARE(shown->cursorOffset(), std::size_t(caret));
+        QCOMPARE(shown->selectionStart(), shown->selectionEnd());
+        shown->setFocus();
+        for (const int key : keys)
+            QTest::keySequence(shown.display(), QKeySequence::StandardKey(key));
+        QCOMPARE(QByteArray::fromStdString(shown->selectedText()), selected);
+        QGuiApplication::clipboard()->clear();
+        QTest::keySequence(shown.display(), QKeySequence::Copy);
+        QCOMPARE(clipboardText().toLatin1(), selected);
+    }
+
+    void endOfAWrappedLineKeepsTheCaretOnIt()
+    {
+        ShownDisplay shown(numberedWords(80));
+        QVERIFY(shown->buffer().lineCount() > 4);
+        QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, pointAt(shown.display(), 0) - QPoint(2, 0));
+        shown->setFocus();
+        // Shift+End takes the whole first line, the blank that hangs at its end too; the caret
+        // stays at that end, so Shift+Down goes on to the end of the second line.
+        QTest::keySequence(shown.display(), QKeySequence::SelectEndOfLine);
+        QCOMPARE(shown->selectedText(), std::string(shown->buffer().line(0).text));
+        QCOMPARE(shown->caretRect().top(), shown->characterRect(0).top());
+        QTest::keySequence(shown.display(), QKeySequence::SelectEndOfLine);
+        QTest::keySequence(shown.display(), QKeySequence::SelectNextLine);
+        QTest::keySequence(shown.display(), QKeySequence::SelectEndOfLine);
+        QCOMPARE(shown->selectedText(), std::string(shown->buffer().line(0).text) + std::string(shown->buffer().line(1).text));
+    }
+
+    void tripleClickSelectsALine()
+    {
+        ShownDisplay shown("alpha beta\r\n" + numberedWords(40) + "\nlast");
+        const QPoint onBeta = pointAt(shown.display(), 7);
+        QTest::mouseDClick(shown->viewport(), Qt::LeftButton, {}, onBeta);
+        QCOMPARE(shown->selectedText(), std::string("beta"));
+        QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, onBeta);
+        QCOMPARE(shown->selectedText(), std::string("alpha beta\r\n"));
+
+        // A wrapped line is the line as shown, without the rest of its paragraph.
+        const QPoint onSecondPiece = pointAt(shown.display(), shown->buffer().offsetOf(TextPosition{2, 1}));
+        QTest::mouseDClick(shown->viewport(), Qt::LeftButton, {}, onSecondPiece);
+        QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, onSecondPiece);
+        QCOMPARE(shown->selectedText(), std::string(shown->buffer().line(2).text));
+    }
+
+    void selectionHoldsItsTextThroughTrims()
+    {
+        // Words in a paragraph at the top, wrapped into pieces that the trims take away and join:
+        // a selected word that stands stays selected, one that went leaves nothing selected.
+        int kept = 0;
+        int gone = 0;
+        for (int word = 3; word < 60; word += 4) {
+            ShownDisplay shown(numberedWords(60) + "\r\n" + numberedLines(0, 240));
+            const std::string name = "w" + std::to_string(1000 + word);
+            const std::size_t at = shown->buffer().text().find(name);
+            shown->setSelection(at, at + name.size());
+            for (int append = 0; append < 3; ++append) {
+                shown->append(numberedLines(240 + append * 10, 10));
+                shown->refresh();
+            }
+            if (shown->buffer().text().find(name) != std::string::npos) {
+                QCOMPARE(shown->selectedText(), name);
+                ++kept;
+            } else {
+                QCOMPARE(shown->selectionStart(), shown->selectionEnd());
+                ++gone;
+            }
+        }
+        QVERIFY(kept > 0 && gone > 0);
+    }
+
+    void newFontBreaksAndPaintsAnew()
+    {
+        ShownDisplay shown(numberedWords(200));
+        const int lines = shown->buffer().lineCount();
+        QFont larger = shown->font();
+        larger.setPixelSize(2 * QFontInfo(larger).pixelSize());
+        shown->setFont(larger);
+        // No data arrives: the font alone brings the next frame.
+        QTRY_VERIFY(shown->buffer().lineCount() > lines);
+        QCOMPARE(shown->verticalScrollBar()->maximum(), shown->buffer().lineCount() - shown->visibleLineCount());
     }
 };
 

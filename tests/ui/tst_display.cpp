@@ -132,6 +132,34 @@ private slots:
         QCOMPARE(drawnLines(window->DataRichEdit), drawn);
     }
 
+    void blanksHangAtTheEdge()
+    {
+        TestWindow window;
+        DataDisplay* display = window->DataRichEdit;
+        const std::size_t full = display->breaker().firstLine(std::string(1000, 'x')).length;
+        // A row full of x's, a blank and a line break: the blank hangs on that row, no row of its own.
+        window->appendToDisplay(std::string(full, 'x') + " \r\n");
+        QCOMPARE(window->displayLineCount(), 1);
+
+        // Numbered sentences wrap at their blanks: no row starts with the blank that ended the one
+        // before it, and nothing is painted past the edge.
+        for (int line = 0; line < 40; ++line) {
+            const std::string number = std::to_string(100000 + line).substr(1);
+            window->appendToDisplay(number + " the quick brown fox jumps over the lazy dog again and again " + number + "\r\n");
+        }
+        window->refreshDisplay();
+        const LineBuffer& buffer = display->buffer();
+        QVERIFY(buffer.lineCount() > 60);
+        for (int index = 1; index < buffer.lineCount(); ++index) {
+            if (buffer.line(index - 1).end == LineEnd::Wrap)
+                QVERIFY2(buffer.line(index).text.front() != ' ', qPrintable(QString::number(index)));
+            for (const GlyphRun& run : display->paintedRuns(index)) {
+                const qreal right = run.x + QFontMetricsF(unshapedFont(display->font())).horizontalAdvance(run.glyphs);
+                QVERIFY2(right <= display->viewport()->width(), qPrintable(QString::number(index)));
+            }
+        }
+    }
+
     void clearScreenEmptiesOnlyTheDisplay()
     {
         TestWindow window;
@@ -215,7 +243,7 @@ private slots:
             expected << QString::fromLatin1(line.text.data(), qsizetype(line.text.size()));
         QStringList drawn;
         for (int index = 0; index < window->displayLineCount(); ++index) {
-            const std::string& text = window->DataRichEdit->buffer().line(index).text;
+            const std::string_view text = window->DataRichEdit->buffer().line(index).text;
             drawn << QString::fromLatin1(text.data(), qsizetype(text.size()));
         }
         QCOMPARE(drawn, expected);

@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -74,7 +75,19 @@ void pressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
 }
 
+/// What a field shows: a line edit's text or a memo's.
+QString fieldText(const QWidget* field)
+{
+    if (const auto* edit = qobject_cast<const QLineEdit*>(field))
+        return edit->text();
+    return qobject_cast<const QPlainTextEdit*>(field)->toPlainText();
+}
+
+enum class Checking { MouseClick, SpaceKey, AssistiveToggle };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Checking)
 
 using Keys = QList<int>;
 
@@ -97,6 +110,12 @@ private slots:
     void enterPressesOnlyAFocusedButton();
     void menuMnemonics_data();
     void menuMnemonics();
+    void broadcastAnswersEveryWayOfChecking_data();
+    void broadcastAnswersEveryWayOfChecking();
+    void fieldsTakeAssistiveEditsAsTheyTakeKeys_data();
+    void fieldsTakeAssistiveEditsAsTheyTakeKeys();
+    void unreachableControlsRefuseAssistiveActions_data();
+    void unreachableControlsRefuseAssistiveActions();
 
 private:
     std::unique_ptr<TestWindow> built_;
@@ -382,11 +401,147 @@ void KeyboardTest::menuMnemonics()
     QCOMPARE(controlName(popup), menu);
     QTest::keyClick(popup, itemKey);
 
+    // The box runs its modal loop a turn after the key; the closer answers it once it is up.
     QTRY_COMPARE(window->isVisible(), !windowCloses);
-    QCOMPARE(aboutOpened, aboutOpens);
-    QVERIFY(!AboutForm->isVisible());
+    QTRY_COMPARE(aboutOpened, aboutOpens);
+    QTRY_VERIFY(!AboutForm->isVisible());
     QCOMPARE(AboutForm->result(), int(QDialog::Rejected));
     QCOMPARE(QApplication::activePopupWidget(), nullptr);
+}
+
+void KeyboardTest::broadcastAnswersEveryWayOfChecking_data()
+{
+    QTest::addColumn<Checking>("checking");
+    QTest::newRow("mouse click") << Checking::MouseClick;
+    QTest::newRow("Space key") << Checking::SpaceKey;
+    QTest::newRow("assistive Toggle") << Checking::AssistiveToggle;
+}
+
+void KeyboardTest::broadcastAnswersEveryWayOfChecking()
+{
+    QFETCH(Checking, checking);
+
+    // Before any Bind there is no socket to give the permission to: the attempt shows in the log,
+    // once for each check of the box and not for an uncheck, however the box was checked.
+    TestWindow window;
+    QVERIFY(showAndActivate(window.window()));
+    QCheckBox* box = window->BroadcastCheckBox;
+    const auto check = [&] {
+        switch (checking) {
+        case Checking::MouseClick:
+            QTest::mouseClick(box, Qt::LeftButton);
+            break;
+        case Checking::SpaceKey:
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Space);
+            break;
+        case Checking::AssistiveToggle:
+            accessible(box)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            break;
+        }
+    };
+    const QString refused = QStringLiteral("socket setting failed %1 ").arg(EBADF);
+
+    check();
+    QVERIFY(box->isChecked());
+    QCOMPARE(window.log().count(refused), 1);
+    check();
+    QVERIFY(!box->isChecked());
+    check();
+    QCOMPARE(window.log().count(refused), 2);
+}
+
+void KeyboardTest::fieldsTakeAssistiveEditsAsTheyTakeKeys_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<int>("arch");
+    QTest::addColumn<bool>("writable");
+
+    // "address text" is what the Transmit address box holds, the edit inside it.
+    QTest::newRow("host name") << "HostNameEdit" << 0 << 1 << false;
+    QTest::newRow("PC information") << "PCMemo" << 0 << 1 << false;
+    QTest::newRow("transmit port, UDP") << "PortNumberEdit2" << 0 << 1 << true;
+    QTest::newRow("Winsock ID, TCP server") << "PortNumberEdit2" << 1 << 1 << false;
+    QTest::newRow("transmit port, TCP client") << "PortNumberEdit2" << 1 << 0 << false;
+    QTest::newRow("address text, UDP") << "address text" << 0 << 1 << true;
+    QTest::newRow("address text, TCP server") << "address text" << 1 << 1 << false;
+    QTest::newRow("address text, TCP client") << "address text" << 1 << 0 << false;
+    QTest::newRow("address text, UDP again") << "address text" << 0 << 0 << true;
+    QTest::newRow("transmit text") << "TransmitEdit" << 0 << 1 << true;
+    QTest::newRow("bind port") << "PortNumberEdit" << 0 << 1 << true;
+    QTest::newRow("connect address, TCP client") << "ConnectIPAddressEdit" << 1 << 0 << true;
+    QTest::newRow("activity log") << "WinsockMemo" << 0 << 1 << true;
+}
+
+void KeyboardTest::fieldsTakeAssistiveEditsAsTheyTakeKeys()
+{
+    QFETCH(QString, field);
+    QFETCH(int, protocol);
+    QFETCH(int, arch);
+    QFETCH(bool, writable);
+
+    TestWindow window;
+    keepToLoopback(window.window());
+    // The way back to UDP goes through TCP, which leaves its mark on the address box.
+    if (protocol == 0 && arch == 0)
+        enterMode(window, 1, 0);
+    enterMode(window, protocol, arch);
+    QWidget* control = field == QLatin1String("address text") ? window->TransmitIPAddressComboBox->lineEdit()
+                                                              : window->findChild<QWidget*>(field);
+    QVERIFY(control);
+
+    const QAccessible::State state = accessible(control)->state();
+    QCOMPARE(bool(state.readOnly), !writable);
+    QCOMPARE(bool(state.editable), writable);
+
+    const QString before = fieldText(control);
+    QTest::keyClicks(control, QStringLiteral("7"));
+    const QString typed = fieldText(control);
+    QCOMPARE(typed != before, writable);
+
+    QAccessibleInterface* face = accessible(control);
+    face->editableTextInterface()->insertText(0, QStringLiteral("8"));
+    face->editableTextInterface()->replaceText(0, 0, QStringLiteral("9"));
+    const QString edited = fieldText(control);
+    QCOMPARE(edited, writable ? QStringLiteral("98") + typed : typed);
+    face->editableTextInterface()->deleteText(0, 2);
+    face->setText(QAccessible::Value, face->text(QAccessible::Value) + QStringLiteral("6"));
+    QCOMPARE(fieldText(control) != edited, writable);
+}
+
+void KeyboardTest::unreachableControlsRefuseAssistiveActions_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("action");
+
+    // At start-up, in UDP mode.
+    QTest::newRow("Transmit, hidden before a Bind") << "TransmitButton" << QAccessibleActionInterface::pressAction();
+    QTest::newRow("Client, its group disabled") << "Client" << QAccessibleActionInterface::toggleAction();
+    QTest::newRow("connect address, hidden") << "ConnectIPAddressEdit" << "edit";
+}
+
+void KeyboardTest::unreachableControlsRefuseAssistiveActions()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, action);
+
+    // What the mouse cannot reach, no assistive action works: nothing is pressed, chosen or typed.
+    TestWindow window;
+    QWidget* target = control == QLatin1String("Client") ? window->ArchRadioGroup->item(0)
+                                                         : window->findChild<QWidget*>(control);
+    QVERIFY(target);
+    const QStringList log = window.log();
+    const QString text = window->ConnectIPAddressEdit->text();
+    if (action == QLatin1String("edit"))
+        accessible(target)->editableTextInterface()->insertText(0, QStringLiteral("9"));
+    else
+        accessible(target)->actionInterface()->doAction(action);
+
+    QVERIFY(!window->TransmitButton->isDown());
+    QCOMPARE(window->ArchRadioGroup->itemIndex(), 1);
+    QCOMPARE(window->ConnectIPAddressEdit->text(), text);
+    QCOMPARE(window.log(), log);
 }
 
 QTEST_MAIN(KeyboardTest)

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -22,6 +23,7 @@
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 #include <cerrno>
 #include <memory>
@@ -164,6 +166,8 @@ private slots:
     void tabOrder();
     void enterAddsNoAddress();
     void addressListShowsOneAtATime();
+    void messageBoxFitsTheScreen_data();
+    void messageBoxFitsTheScreen();
 
 private:
     TForm1& form() { return window_->window(); }
@@ -628,6 +632,60 @@ void LayoutTest::addressListShowsOneAtATime()
                 QVERIFY2(!shown.intersects(place), qPrintable(QStringLiteral("address %1 also shows").arg(index)));
         }
     }
+}
+
+void LayoutTest::messageBoxFitsTheScreen_data()
+{
+    QTest::addColumn<QString>("portText");
+    QTest::addColumn<bool>("whole");
+
+    QTest::newRow("short: shown whole") << "80x" << true;
+    QTest::newRow("markup: shown as typed") << "<b>80</b>" << true;
+    QTest::newRow("one word of 10,000 characters") << QString(10000, QLatin1Char('1')) << false;
+    QTest::newRow("5,000 short words") << QStringLiteral("1 ").repeated(5000) << false;
+}
+
+void LayoutTest::messageBoxFitsTheScreen()
+{
+    QFETCH(QString, portText);
+    QFETCH(bool, whole);
+
+    TestWindow shell(net::RegistryHive(), withoutHostName);
+    TForm1& window = shell.window();
+    window.PortNumberEdit->setText(portText);
+
+    // The port text does not convert: Bind answers with the exception display.
+    QRect box;
+    QRect screen;
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!shown || !shown->isVisible())
+            return;
+        box = shown->frameGeometry();
+        screen = shown->screen()->availableGeometry();
+        text = shown->text();
+        format = shown->textFormat();
+        shown->button(QMessageBox::Ok)->click();
+    });
+    watcher.start(10);
+    QTest::mouseClick(window.BindButton, Qt::LeftButton);
+
+    QVERIFY(!box.isNull());
+    QVERIFY2(screen.contains(box), qPrintable(QStringLiteral("a box of %1 x %2 at %3, %4").arg(box.width()).arg(box.height()).arg(box.x()).arg(box.y())));
+    QCOMPARE(format, Qt::PlainText);
+    const QString message = QLatin1Char('\'') + portText + QStringLiteral("' is not a valid integer value");
+    if (whole) {
+        QCOMPARE(text, message);
+        return;
+    }
+    // Elided in the middle: how the text begins and how it ends still show.
+    QVERIFY(text.size() < message.size());
+    QVERIFY(text.startsWith(QStringLiteral("'1")));
+    QVERIFY(text.endsWith(QStringLiteral("' is not a valid integer value")));
+    QVERIFY(text.contains(QChar(0x2026)));
 }
 
 QTEST_MAIN(LayoutTest)

@@ -278,15 +278,74 @@ private slots:
         QVERIFY(!b->receive(100));
     }
 
-    void failedAcceptIsLoggedAndGivesItsSlotBack()
+    void failedAccepts_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<bool>("keepsAccepting");
+
+        // -1: every accept fails until the test lets them through.
+        QTest::newRow("EMFILE until descriptors free up") << EMFILE << -1 << true;
+        QTest::newRow("ENFILE once") << ENFILE << 1 << true;
+        QTest::newRow("ENOBUFS, five in a row") << ENOBUFS << 5 << true;
+        QTest::newRow("ECONNABORTED, three in a row") << ECONNABORTED << 3 << true;
+        QTest::newRow("EPROTO once") << EPROTO << 1 << true;
+        QTest::newRow("EINVAL: the socket does not listen") << EINVAL << -1 << false;
+    }
+
+    void failedAccepts()
+    {
+        QFETCH(int, error);
+        QFETCH(int, failures);
+        QFETCH(bool, keepsAccepting);
+        TestWindow window;
+        window.sockets().failAccepts(error, failures);
+        const std::uint16_t port = window.listenTcpOnFreePort();
+        QVERIFY(port);
+        const QString line = QStringLiteral("accept failed: %1").arg(error);
+        QVERIFY(window.waitForLog(line));
+
+        if (!keepsAccepting) {
+            // No retry can help: the acceptor gives its slot back.
+            QVERIFY(waitUntil([&] { return window.state().slot(0).InUse == 0; }));
+            QCOMPARE(window.state().connectionCount(), 0);
+            QCOMPARE(window->TransmitIPAddressComboBox->count(), 0);
+            window.sockets().failAccepts(0);
+            return;
+        }
+        // A client completes its handshake in the listen queue while the accepts still fail.
+        peers::TcpClient client(port);
+        if (failures < 0) {
+            QVERIFY(waitUntil([&] { return window.sockets().injectedAcceptFailures() >= 4; }));
+            QCOMPARE(window.state().slot(0).InUse, std::uint8_t(1));
+            window.sockets().failAccepts(0);
+        }
+        QVERIFY(window.waitForLog(QStringLiteral("Connection from: 127.0.0.1")));
+        QVERIFY(window.state().slot(0).Socket != 0);
+        // One line for the whole streak, and a few retries where a spinning acceptor makes thousands.
+        QCOMPARE(window.log().count(line), 1);
+        QVERIFY2(window.sockets().injectedAcceptFailures() < 100,
+            qPrintable(QString::number(window.sockets().injectedAcceptFailures())));
+    }
+
+    void acceptorWaitingOutFailuresEndsWithItsListener()
     {
         TestWindow window;
         window.sockets().failAccepts(EMFILE);
         QVERIFY(window.listenTcpOnFreePort());
-        QVERIFY(window.waitForLog(QStringLiteral("accept failed: %1").arg(EMFILE)));
-        QCOMPARE(window.state().slot(0).InUse, std::uint8_t(0));
-        QCOMPARE(window.state().connectionCount(), 0);
-        QCOMPARE(window->TransmitIPAddressComboBox->count(), 0);
+        const QString line = QStringLiteral("accept failed: %1").arg(EMFILE);
+        QVERIFY(window.waitForLog(line));
+
+        // A new run closes the listener the acceptor waits on: it gives its slot back, while the
+        // new run's acceptor, on the next free slot, waits out failures of its own.
+        const std::uint16_t port = window.listenTcpOnFreePort();
+        QVERIFY(port);
+        QVERIFY(waitUntil([&] { return window.state().slot(0).InUse == 0; }));
+        QVERIFY(waitUntil([&] { return window.log().count(line) == 2; }));
+        window.sockets().failAccepts(0);
+        peers::TcpClient client(port);
+        QVERIFY(window.waitForLog(QStringLiteral("Connection from: 127.0.0.1")));
+        QVERIFY(window.state().slot(1).Socket != 0);
     }
 
     void pickWithNoMatchingSlotChangesNothing()

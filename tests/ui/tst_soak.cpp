@@ -51,6 +51,14 @@ bool waitForCount(const std::function<int()>& count, int target, int stallMs = 1
     return true;
 }
 
+/// Presses Transmit `presses` times, then waits until `reported` counts `total` lines.
+bool pressRound(TestWindow& window, int presses, LogCount& reported, int total)
+{
+    for (int press = 0; press < presses; ++press)
+        window.pressTransmit();
+    return waitUntil([&] { return reported() == total; }, 30000);
+}
+
 /// None of the lines that would mean something went wrong; `allowed` ones are the run's own.
 void expectNoFailures(const TestWindow& window, const QString& allowed = QString())
 {
@@ -328,9 +336,7 @@ private slots:
         constexpr int kRound = 50;
         LogCount reported = linesStartingWith(window, QStringLiteral("Sent to 127.0.0.1\r"));
         for (int sent = 0; sent < kPresses; sent += kRound) {
-            for (int press = 0; press < kRound; ++press)
-                window.pressTransmit();
-            QVERIFY(waitUntil([&] { return reported() == sent + kRound; }, 30000));
+            QVERIFY(pressRound(window, kRound, reported, sent + kRound));
             for (int press = 0; press < kRound; ++press)
                 QCOMPARE(peer.receive(2000), std::optional<std::string>("press"));
         }
@@ -345,9 +351,9 @@ private slots:
             window->TransmitIPAddressComboBox->setCurrentIndex(0);
             emit window->TransmitIPAddressComboBox->activated(0);
             LogCount sent = linesStartingWith(window, QStringLiteral("5 bytes to 127.0.0.1\r"));
-            for (int press = 0; press < kPresses; ++press)
-                window.pressTransmit();
-            QVERIFY(waitUntil([&] { return sent() == kPresses; }, 30000));
+            // In rounds too: a connection's queue takes at most 64 presses at a time.
+            for (int done = 0; done < kPresses; done += kRound)
+                QVERIFY(pressRound(window, kRound, sent, done + kRound));
             std::string stream;
             while (stream.size() < 5u * kPresses) {
                 const auto chunk = client.receive(1000);

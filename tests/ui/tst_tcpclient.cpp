@@ -1,4 +1,6 @@
+#include "net/sendworkers.h"
 #include "tests/peers/peers.h"
+#include "tests/support/processcounts.h"
 #include "tests/support/testwindow.h"
 
 #include <QCheckBox>
@@ -8,7 +10,11 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -52,6 +58,26 @@ QStringList connectAnswers(const TestWindow& window)
 {
     return window.log().filter(QRegularExpression(kConnectAnswer));
 }
+
+QStringList sendLines(const TestWindow& window)
+{
+    return window.log().filter(QRegularExpression(QStringLiteral("^(send fail: |\\d+ bytes to )")));
+}
+
+/// A Transmit press of `text` on the client connection, handed to the engine as the window hands
+/// it: a text of megabytes would take the line edit seconds to lay out.
+void transmit(TestWindow& window, std::string text)
+{
+    net::SendData(window->engine(), net::SendRequest{net::Mode::TcpClient, std::move(text), false, false, "127.0.0.1", "", 0});
+}
+
+QString bytesToLine(std::size_t bytes)
+{
+    return QStringLiteral("%1 bytes to 127.0.0.1\r").arg(bytes);
+}
+
+/// More than the kernel's buffers on both sides hold while the peer reads nothing.
+constexpr int kBlockingPress = 12 * 1024 * 1024;
 
 } // namespace
 
@@ -140,6 +166,139 @@ private slots:
         window.pressTransmit();
         QCOMPARE(peers::receiveOn(peer), std::optional<std::string>("ab\r"));
         QVERIFY(window.waitForLog(QStringLiteral("3 bytes to 127.0.0.1\r")));
+    }
+
+    void pressesToASlowReaderArriveWholeAndInOrder()
+    {
+        ClientWindow client;
+        const peers::Socket peer = client.connect();
+        QVERIFY(peer.fd() >= 0);
+        TestWindow& window = client.window;
+        const int threads = threadCount();
+
+        // The peer reads nothing yet: large presses of one letter each, a small one after each.
+        std::string expected;
+        QStringList lines;
+        for (const char letter : {'A', 'B', 'C'}) {
+            for (std::string text : {std::string(4 * 1024 * 1024, letter), std::string("small ") + letter}) {
+                expected += text;
+                lines << bytesToLine(text.size());
+                transmit(window, std::move(text));
+            }
+        }
+        // One sender for the connection, however many presses wait for it.
+        QVERIFY2(threadCount() <= threads + 1, qPrintable(QString::number(threadCount() - threads)));
+
+        std::string received;
+        while (received.size() < expected.size()) {
+            const auto chunk = peers::receiveOn(peer, 5000, 16 * 1024);
+            QVERIFY(chunk && !chunk->empty());
+            received += *chunk;
+        }
+        const auto differ = std::mismatch(received.begin(), received.end(), expected.begin(), expected.end());
+        QVERIFY2(differ.first == received.end(),
+            qPrintable(QStringLiteral("first difference at byte %1").arg(differ.first - received.begin())));
+        QVERIFY(waitUntil([&] { return sendLines(window).size() == lines.size(); }));
+        QCOMPARE(sendLines(window), lines);
+        QVERIFY(waitUntil([&] { return threadCount() == threads; }));
+    }
+
+    void blockedSenderIsWokenAtOnce_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("threadsLeft");
+
+        // The lines of the press under way and of the one behind it; the threads left beside the
+        // test's own: the receive worker, while the connection stays open.
+        const QString cancelled = QStringLiteral("send fail: %1\r").arg(ECANCELED);
+        QTest::newRow("Disconnect") << "disconnect"
+                                    << QStringList{QStringLiteral("send fail: %1\r").arg(net::closedUnderCallError()),
+                                           QStringLiteral("send fail: %1\r").arg(EBADF)}
+                                    << 0;
+        QTest::newRow("protocol changed") << "protocol" << QStringList{cancelled, cancelled} << 1;
+        QTest::newRow("architecture changed") << "architecture" << QStringList{cancelled, cancelled} << 1;
+        QTest::newRow("window closed") << "close" << QStringList() << 1;
+    }
+
+    void blockedSenderIsWokenAtOnce()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, lines);
+        QFETCH(int, threadsLeft);
+        auto client = std::make_unique<ClientWindow>();
+        const peers::Socket peer = client->connect();
+        QVERIFY(peer.fd() >= 0);
+        TestWindow& window = client->window;
+        // The receive worker aside.
+        const int threads = threadCount() - 1;
+
+        transmit(window, std::string(std::size_t(kBlockingPress), 'b'));
+        transmit(window, "behind");
+        // A first byte read: the send is under way (and soon blocked, the peer reading no more).
+        QCOMPARE(peers::receiveOn(peer, 5000, 1), std::optional<std::string>("b"));
+        if (action == QLatin1String("disconnect"))
+            window.pressBind();
+        else if (action == QLatin1String("protocol"))
+            window.chooseProtocol(0);
+        else if (action == QLatin1String("architecture"))
+            window.chooseArchitecture(1);
+        else
+            client.reset();
+
+        if (client) {
+            QVERIFY(waitUntil([&] { return sendLines(window).size() >= lines.size(); }));
+            QCOMPARE(sendLines(window), lines);
+        }
+        QVERIFY2(waitUntil([&] { return threadCount() == threads + threadsLeft; }),
+            qPrintable(QStringLiteral("%1 threads, %2 expected").arg(threadCount()).arg(threads + threadsLeft)));
+    }
+
+    void fullQueueRefusesThePress_data()
+    {
+        QTest::addColumn<QList<int>>("presses");
+
+        // Each queue is full: the next press, however small, is refused.
+        // Each row's first press blocks, so that the queue cannot shrink under the test.
+        QList<int> sixtyFour{kBlockingPress};
+        while (sixtyFour.size() < 64)
+            sixtyFour << 1;
+        QTest::newRow("64 presses") << sixtyFour;
+        QTest::newRow("16 MB") << QList<int>{kBlockingPress, 16 * 1024 * 1024 - kBlockingPress};
+    }
+
+    void fullQueueRefusesThePress()
+    {
+        QFETCH(QList<int>, presses);
+        ClientWindow client;
+        const peers::Socket peer = client.connect();
+        QVERIFY(peer.fd() >= 0);
+        TestWindow& window = client.window;
+
+        std::size_t accepted = 0;
+        QStringList lines;
+        for (const int size : presses) {
+            transmit(window, std::string(std::size_t(size), 'q'));
+            accepted += std::size_t(size);
+            lines << bytesToLine(std::size_t(size));
+        }
+        transmit(window, "refused");
+        const QString refusal = QStringLiteral("send fail: %1\r").arg(ENOBUFS);
+        // Answered at once, while every earlier press still waits for the peer.
+        QVERIFY(window.waitForLog(refusal));
+        lines.prepend(refusal);
+
+        std::size_t received = 0;
+        while (received < accepted) {
+            const auto chunk = peers::receiveOn(peer, 5000, 1024 * 1024);
+            QVERIFY(chunk && !chunk->empty());
+            QVERIFY(chunk->find_first_not_of('q') == std::string::npos);
+            received += chunk->size();
+        }
+        QCOMPARE(received, accepted);
+        QVERIFY(waitUntil([&] { return sendLines(window).size() == lines.size(); }));
+        QCOMPARE(sendLines(window), lines);
+        QVERIFY(!peers::receiveOn(peer, 100));
     }
 
     void failedDisconnectIsLoggedAndLeavesConnect()

@@ -196,7 +196,13 @@ private slots:
         QTest::newRow("empty text") << "" << false << QByteArray();
         QTest::newRow("empty text with Send Enter") << "" << true << QByteArray("\r");
         QTest::newRow("Latin-1 one byte each, others as ?") << QStringLiteral("\u00e9\u20ac") << false << QByteArray("\xe9?");
+        QTest::newRow("a character beyond U+FFFF as one ?")
+            << QStringLiteral("a\U0001F600b") << false << QByteArray("a?b");
         QTest::newRow("longer than 256 bytes, whole") << QString(1000, QLatin1Char('L')) << false << QByteArray(1000, 'L');
+        QTest::newRow("longer than a line edit's default 32,767 characters, whole")
+            << QString(40000, QLatin1Char('L')) << false << QByteArray(40000, 'L');
+        QTest::newRow("65,507 bytes, the most a datagram holds")
+            << QString(65506, QLatin1Char('M')) << true << QByteArray(65506, 'M') + '\r';
     }
 
     void transmitSendsTheTextsBytes()
@@ -224,6 +230,8 @@ private slots:
 
         QTest::newRow("address not dotted") << "127.0.0.x" << "" << "Invalid IP address: 127.0.0.x\r";
         QTest::newRow("address with three parts") << "127.0.1" << "" << "Invalid IP address: 127.0.1\r";
+        QTest::newRow("address with a character beyond U+FFFF")
+            << QStringLiteral("127.0.0.\U0001F600") << "" << "Invalid IP address: 127.0.0.?\r";
         QTest::newRow("port not a number") << "127.0.0.1" << "9x" << "'9x' is not a valid integer value";
         QTest::newRow("port 0, which the kernel refuses") << "127.0.0.1" << "0"
                                                           << QStringLiteral("sendto failed: %1\r").arg(EINVAL);
@@ -242,6 +250,29 @@ private slots:
             bound.window->PortNumberEdit2->setText(port);
         bound.window.pressTransmit();
         QVERIFY(bound.window.waitForLog(line));
+        QVERIFY(!bound.peer.receive(200));
+    }
+
+    void datagramLongerThanUdpAllowsFails_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("sendEnter");
+
+        QTest::newRow("65,508 characters") << 65508 << false;
+        QTest::newRow("65,507 characters and Send Enter") << 65507 << true;
+    }
+
+    void datagramLongerThanUdpAllowsFails()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, sendEnter);
+        BoundWindow bound;
+        QVERIFY(bound.listening);
+        bound.aimAtPeer();
+        bound.window->TransmitEdit->setText(QString(length, QLatin1Char('x')));
+        bound.window->SendReturnCheckBox->setChecked(sendEnter);
+        bound.window.pressTransmit();
+        QVERIFY(bound.window.waitForLog(QStringLiteral("sendto failed: %1\r").arg(EMSGSIZE)));
         QVERIFY(!bound.peer.receive(200));
     }
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ui/accessibletextfield.h"
+
+class QLineEdit;
+
+/// A one-line edit field as assistive technology reads and edits it.
+class AccessibleLineEdit final : public AccessibleTextField {
+public:
+    explicit AccessibleLineEdit(QLineEdit* edit);
+
+    using AccessibleTextField::text;
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override;
+    int selectionCount() const override;
+    void removeSelection(int selectionIndex) override;
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override;
+    int cursorPosition() const override;
+    void setCursorPosition(int position) override;
+    QString text(int startOffset, int endOffset) const override;
+    int characterCount() const override;
+    QRect characterRect(int offset) const override;
+    int offsetAtPoint(const QPoint& point) const override;
+    void scrollToSubstring(int startIndex, int endIndex) override;
+
+protected:
+    bool isReadOnly() const override;
+    void replace(int startOffset, int endOffset, const QString& text) override;
+
+private:
+    QLineEdit* edit() const;
+};
