@@ -10,8 +10,14 @@ SOCKET EndpointState::replaceMainSocket(SOCKET s)
     const SOCKET replaced = mainSocket_.exchange(s);
     // The caller closes it: no acceptor may be started on it any more.
     if (replaced == serverListener_)
-        serverListener_ = 0;
+        setServerListenerLocked(0);
     return replaced;
+}
+
+void EndpointState::setServerListenerLocked(SOCKET listener)
+{
+    serverListener_ = listener;
+    serverListenerChanged_.notify_all();
 }
 
 int EndpointState::connectionCount() const
@@ -34,7 +40,7 @@ std::optional<int> EndpointState::closeMainLocked(SocketApi& sockets)
     if (sockets.closesocket(main) == SOCKET_ERROR)
         return sockets.lastError();
     if (main == serverListener_)
-        serverListener_ = 0;
+        setServerListenerLocked(0);
     return std::nullopt;
 }
 
@@ -104,7 +110,7 @@ std::optional<int> EndpointState::claimLocked(SOCKET listener)
 std::optional<int> EndpointState::startServerRun(SOCKET listener)
 {
     std::lock_guard guard(lock_);
-    serverListener_ = listener;
+    setServerListenerLocked(listener);
     return claimLocked(listener);
 }
 
@@ -130,16 +136,33 @@ void EndpointState::releaseAcceptor(int index)
     life_.at(index).acceptorListener = 0;
 }
 
-void EndpointState::recordConnection(int index, SOCKET s, const std::string& peer)
+bool EndpointState::waitWhileServing(SOCKET listener, std::chrono::milliseconds delay)
+{
+    std::unique_lock guard(lock_);
+    return !serverListenerChanged_.wait_for(guard, delay, [&] { return serverListener_ != listener; });
+}
+
+void EndpointState::stopServing()
+{
+    std::lock_guard guard(lock_);
+    setServerListenerLocked(0);
+}
+
+bool EndpointState::recordConnection(int index, SOCKET s, const std::string& peer, SOCKET listener)
 {
     std::lock_guard guard(lock_);
     CLIENTS& client = slots_.at(index);
     client.Socket = s;
     client.PeerAddress = peer;
+    // Counted, a client of an ended run would make the next close step close the closed listener
+    // again, and fail; listed, it would show in a mode that has no clients.
+    const bool current = listener == serverListener_;
     // Its entry goes at the end of the list.
-    client.ListIndex = listed_++;
-    life_[index] = SlotLife{0, true, true};
-    ++connectionCount_;
+    client.ListIndex = current ? listed_++ : -1;
+    life_[index] = SlotLife{0, true, current};
+    if (current)
+        ++connectionCount_;
+    return current;
 }
 
 ReleasedClient EndpointState::releaseConnection(int index)

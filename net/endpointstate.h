@@ -4,6 +4,8 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -71,9 +73,16 @@ public:
     std::optional<int> claimNextAcceptor(SOCKET listener);
     /// Gives an acceptor's slot back after its accept failed.
     void releaseAcceptor(int index);
-    /// An accepted client: its slot's record, its entry at the end of the list, and one more in
-    /// ConnectionCount.
-    void recordConnection(int index, SOCKET s, const std::string& peer);
+    /// Waits `delay`, or less when `listener` stops being the server run's (it was closed, or the
+    /// program ends): true when it still is.
+    bool waitWhileServing(SOCKET listener, std::chrono::milliseconds delay);
+    /// The program ends: no listener is the server run's any more.
+    void stopServing();
+    /// A client accepted on `listener`: its slot's record, its entry at the end of the list, and
+    /// one more in ConnectionCount; true. When `listener` is no longer the server run's (a mode
+    /// change or a new Bind closed it while the accept was under way) the client belongs to no run:
+    /// its slot records it, with no entry and not counted; false.
+    bool recordConnection(int index, SOCKET s, const std::string& peer, SOCKET listener);
     /// Frees a client's slot, moves every later list position up by one and counts the client out.
     ReleasedClient releaseConnection(int index);
     /// Re-arms a freed slot when no acceptor waits on the server run's listener (the table was
@@ -102,6 +111,7 @@ private:
     };
 
     std::optional<int> claimLocked(SOCKET listener);
+    void setServerListenerLocked(SOCKET listener);
     std::optional<int> closeMainLocked(SocketApi& sockets);
     bool anyConnectedLocked() const;
 
@@ -115,6 +125,8 @@ private:
     int listed_ = 0;
     /// The listener of the latest server run while it is open; 0 otherwise.
     SOCKET serverListener_ = 0;
+    /// Signalled whenever serverListener_ changes.
+    std::condition_variable serverListenerChanged_;
     std::atomic<std::uint64_t> receiverGeneration_{0};
 };
 

@@ -1,9 +1,8 @@
 #include "net/serverslotworker.h"
 
+#include "net/acceptclient.h"
 #include "net/receiving.h"
 #include "net/workerthread.h"
-
-#include <cerrno>
 
 namespace net {
 
@@ -13,7 +12,10 @@ namespace {
 void recordClient(const std::shared_ptr<Engine>& engine, Console& console, int slot, SOCKET s,
     const std::string& peer, SOCKET listener)
 {
-    engine->state.recordConnection(slot, s, peer);
+    // A client of a run that ended while it was accepted is kept as the clients of earlier runs
+    // are (served while the mode is TCP server, else freed by the next run), and not reported.
+    if (!engine->state.recordConnection(slot, s, peer, listener))
+        return;
     console.clientJoined(peer);
     // None is free when this was the fifteenth client: the next departure re-arms its own slot.
     if (const auto next = engine->state.claimNextAcceptor(listener))
@@ -37,27 +39,16 @@ void departClient(const std::shared_ptr<Engine>& engine, Console& console, int s
         startServerSlotWorker(engine, slot, *listener);
 }
 
-void failAccept(const std::shared_ptr<Engine>& engine, int slot, int code)
-{
-    engine->output->post([engine, slot, code](Console& console) {
-        engine->state.releaseAcceptor(slot);
-        // The program closed the listener itself (a mode change or a new Bind): nothing to report.
-        if (code != closedUnderCallError() && code != EBADF)
-            console.logLine("accept failed: " + std::to_string(code));
-    });
-}
-
 } // namespace
 
 void ServerSlotWorker(std::shared_ptr<Engine> engine, int slot, SOCKET listener)
 {
     SocketApi& sockets = *engine->sockets;
     SocketAddress peerAddress;
-    const SOCKET s = sockets.accept(listener, &peerAddress);
-    if (s == INVALID_SOCKET) {
-        failAccept(engine, slot, sockets.lastError());
+    const auto accepted = acceptClient(engine, slot, listener, peerAddress);
+    if (!accepted)
         return;
-    }
+    const SOCKET s = *accepted;
     const std::string peer = inet_ntoa(peerAddress.address);
     engine->output->post([engine, slot, s, peer, listener](Console& console) {
         recordClient(engine, console, slot, s, peer, listener);

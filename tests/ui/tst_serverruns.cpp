@@ -1,4 +1,5 @@
 #include "tests/peers/peers.h"
+#include "tests/support/processcounts.h"
 #include "tests/support/serverwindow.h"
 #include "tests/support/testwindow.h"
 #include "ui/radiogroup.h"
@@ -9,6 +10,8 @@
 #include <QTest>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 // What happens to the clients of a server run when the operator leaves it: a mode change, or a
 // new Bind. The table holds only live clients, each on a slot of its own, and every list entry
@@ -79,6 +82,71 @@ private slots:
         // The accepted connections are not closed by any of it: data in flight is still shown.
         a->send("still");
         QVERIFY(window.waitForDisplay("still"));
+    }
+
+    void clientAcceptedAsTheRunEndsBelongsToNoRun_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addRow("protocol to UDP") << "protocol";
+        QTest::addRow("architecture to Client") << "architecture";
+        QTest::addRow("Bind again") << "bind";
+    }
+
+    // The acceptor has B's connection, but the UI thread, busy with the operator's step, records
+    // it only after that step closed the listener.
+    void clientAcceptedAsTheRunEndsBelongsToNoRun()
+    {
+        QFETCH(QString, action);
+        ServerWindow server;
+        TestWindow& window = server.window;
+        auto a = server.connect();
+        QVERIFY(a);
+        LogCount joined = window.logCount(QRegularExpression(QStringLiteral("^Connection from: ")));
+        LogCount closeFailures = window.logCount(QRegularExpression(QStringLiteral("^Socket close failed")));
+
+        // B's socket, and the acceptor's handle for it: its descriptor and the socket layer's two
+        // wake-ups. Nothing else makes descriptors now, and no event is processed meanwhile.
+        const int held = openDescriptorCount() + 4;
+        peers::TcpClient b(server.port, true, "127.0.0.2");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (openDescriptorCount() < held && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        QCOMPARE(openDescriptorCount(), held);
+        if (action == QLatin1String("protocol"))
+            window.chooseProtocol(0);
+        else if (action == QLatin1String("architecture"))
+            window.chooseArchitecture(0);
+        else
+            window.pressBind();
+        const int entries = window->TransmitIPAddressComboBox->count();
+        const auto recorded = [&] {
+            for (int slot = 0; slot < net::MaxConnections; ++slot) {
+                if (window.state().slot(slot).PeerAddress == "127.0.0.2" && window.state().slot(slot).Socket != 0)
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(waitUntil(recorded));
+
+        // B belongs to no run: not reported, listed or counted.
+        QCOMPARE(joined(), 0);
+        QCOMPARE(window->TransmitIPAddressComboBox->count(), entries);
+        QCOMPARE(window.state().connectionCount(), 0);
+        // So the next set-up press closes nothing twice, and works.
+        if (action == QLatin1String("protocol")) {
+            QVERIFY(window.listenUdpOnFreePort());
+        } else if (action == QLatin1String("architecture")) {
+            // B's data ends its worker, as a client's of the ended run; the new run frees it.
+            b.send("bye");
+            QVERIFY(waitUntil([&] { return window.state().abandonedConnection().has_value(); }));
+            window.chooseArchitecture(1);
+            QVERIFY(window.listenTcpOnFreePort());
+            QVERIFY(b.seesEnd());
+        } else {
+            b.send("served");
+            QVERIFY(window.waitForDisplay("served"));
+        }
+        QCOMPARE(closeFailures(), 0);
     }
 
     void bindAgainKeepsEachClientOnItsOwnSlot()
