@@ -1,3 +1,4 @@
+#include "net/outputqueue.h"
 #include "net/sendworkers.h"
 #include "tests/peers/peers.h"
 #include "tests/support/processcounts.h"
@@ -13,8 +14,12 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -299,6 +304,65 @@ private slots:
         QVERIFY(waitUntil([&] { return sendLines(window).size() == lines.size(); }));
         QCOMPARE(sendLines(window), lines);
         QVERIFY(!peers::receiveOn(peer, 100));
+    }
+
+    void refusalNeverWaitsForRoomInTheBacklog_data()
+    {
+        QTest::addColumn<bool>("connectPending");
+        QTest::addColumn<int>("code");
+        QTest::newRow("a connect under way") << true << ENOTCONN;
+        QTest::newRow("the connection's queue full") << false << ENOBUFS;
+    }
+
+    // Workers filled the window's backlog while the UI thread was busy; the UI thread, the one
+    // that makes room, then refuses a press. The press is made on a thread standing in for it, so
+    // that one waiting for room fails the test instead of hanging it.
+    void refusalNeverWaitsForRoomInTheBacklog()
+    {
+        QFETCH(bool, connectPending);
+        QFETCH(int, code);
+        ClientWindow client;
+        TestWindow& window = client.window;
+        BusyListener busy;
+        peers::Socket peer;
+        if (connectPending) {
+            window.setPort(busy.server.port());
+            window.pressBind();
+        } else {
+            peer = client.connect();
+            QVERIFY(peer.fd() >= 0);
+            transmit(window, std::string(std::size_t(kBlockingPress), 'q'));
+            transmit(window, std::string(std::size_t(16 * 1024 * 1024 - kBlockingPress), 'q'));
+        }
+        QTest::qWait(50);
+
+        net::OutputQueue& backlog = *window->engine()->output;
+        constexpr int kBacklog = 1024;
+        std::atomic<int> posted{0};
+        std::thread filler([&] {
+            for (int item = 0; item < kBacklog; ++item, ++posted)
+                backlog.post([](net::Console&) {});
+        });
+        std::atomic<bool> answered{false};
+        std::thread press;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto waitFor = [&](const std::function<bool()>& done) {
+            while (!done() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return done();
+        };
+        const bool full = waitFor([&] { return posted == kBacklog; });
+        if (full)
+            press = std::thread([&] { transmit(window, "refused"); answered = true; });
+        const bool refusedAtOnce = full && waitFor([&] { return answered.load(); });
+        // The event loop drains the backlog, which lets a waiting post go on.
+        QVERIFY(waitUntil([&] { return posted == kBacklog && (!press.joinable() || answered); }));
+        filler.join();
+        if (press.joinable())
+            press.join();
+        QVERIFY(full);
+        QVERIFY(refusedAtOnce);
+        QVERIFY(window.waitForLog(QStringLiteral("send fail: %1\r").arg(code)));
     }
 
     void failedDisconnectIsLoggedAndLeavesConnect()
