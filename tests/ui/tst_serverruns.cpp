@@ -13,6 +13,21 @@
 #include <chrono>
 #include <thread>
 
+namespace {
+
+/// The operator ends the server run: "protocol" to UDP, "architecture" to Client, or "bind" again.
+void endRun(TestWindow& window, const QString& action)
+{
+    if (action == QLatin1String("protocol"))
+        window.chooseProtocol(0);
+    else if (action == QLatin1String("architecture"))
+        window.chooseArchitecture(0);
+    else
+        window.pressBind();
+}
+
+} // namespace
+
 // What happens to the clients of a server run when the operator leaves it: a mode change, or a
 // new Bind. The table holds only live clients, each on a slot of its own, and every list entry
 // reaches the client it names.
@@ -47,12 +62,7 @@ private slots:
 
         if (closeFails)
             window.sockets().failNextClose(EIO);
-        if (action == QLatin1String("protocol"))
-            window.chooseProtocol(0);
-        else if (action == QLatin1String("architecture"))
-            window.chooseArchitecture(0);
-        else
-            window.pressBind();
+        endRun(window, action);
 
         if (closeFails) {
             QCOMPARE(window.log().filter(QStringLiteral("Socket close failed")),
@@ -112,12 +122,7 @@ private slots:
         while (openDescriptorCount() < held && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         QCOMPARE(openDescriptorCount(), held);
-        if (action == QLatin1String("protocol"))
-            window.chooseProtocol(0);
-        else if (action == QLatin1String("architecture"))
-            window.chooseArchitecture(0);
-        else
-            window.pressBind();
+        endRun(window, action);
         const int entries = window->TransmitIPAddressComboBox->count();
         const auto recorded = [&] {
             for (int slot = 0; slot < net::MaxConnections; ++slot) {
