@@ -1,6 +1,7 @@
 #include "net/endpointstate.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace net {
 
@@ -129,11 +130,15 @@ std::optional<int> EndpointState::claimNextAcceptor(SOCKET listener)
     return claimLocked(listener);
 }
 
-void EndpointState::releaseAcceptor(int index)
+std::optional<SOCKET> EndpointState::releaseAcceptor(int index)
 {
     std::lock_guard guard(lock_);
+    const SOCKET listener = std::exchange(life_.at(index).acceptorListener, 0);
     slots_.at(index).InUse = 0;
-    life_.at(index).acceptorListener = 0;
+    // The current run's own acceptor failed for good (its socket cannot accept): none replaces it.
+    if (listener == serverListener_)
+        return std::nullopt;
+    return rearmLocked(index);
 }
 
 bool EndpointState::waitWhileServing(SOCKET listener, std::chrono::milliseconds delay)
@@ -191,6 +196,11 @@ ReleasedClient EndpointState::releaseConnection(int index)
 std::optional<SOCKET> EndpointState::rearm(int index)
 {
     std::lock_guard guard(lock_);
+    return rearmLocked(index);
+}
+
+std::optional<SOCKET> EndpointState::rearmLocked(int index)
+{
     const bool acceptorWaits = std::any_of(life_.begin(), life_.end(),
         [this](const SlotLife& life) { return life.acceptorListener == serverListener_; });
     if (serverListener_ == 0 || acceptorWaits || slots_.at(index).InUse != 0)

@@ -71,8 +71,10 @@ public:
     /// The lowest free slot for the next acceptor on `listener`; nothing when the table is full or
     /// `listener` is no longer the server run's.
     std::optional<int> claimNextAcceptor(SOCKET listener);
-    /// Gives an acceptor's slot back after its accept failed.
-    void releaseAcceptor(int index);
+    /// Gives an acceptor's slot back after its accept failed for good. When the acceptor was an
+    /// ended run's, the slot is re-armed for the current run if that has no acceptor (it may have
+    /// found no free slot while this one was held): the listener to accept on, or nothing.
+    std::optional<SOCKET> releaseAcceptor(int index);
     /// Waits `delay`, or less when `listener` stops being the server run's (it was closed, or the
     /// program ends): true when it still is.
     bool waitWhileServing(SOCKET listener, std::chrono::milliseconds delay);
@@ -111,6 +113,7 @@ private:
     };
 
     std::optional<int> claimLocked(SOCKET listener);
+    std::optional<SOCKET> rearmLocked(int index);
     void setServerListenerLocked(SOCKET listener);
     std::optional<int> closeMainLocked(SocketApi& sockets);
     bool anyConnectedLocked() const;

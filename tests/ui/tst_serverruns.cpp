@@ -11,7 +11,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -184,6 +186,24 @@ private slots:
         server.pick(0);
         QVERIFY(server.transmit(QStringLiteral("to b")));
         QCOMPARE(b->receive(), std::optional<std::string>("to b"));
+    }
+
+    // Fourteen clients and the old run's acceptor hold every slot while the new run looks for
+    // one; the acceptor gives its slot up only after that, once its listener has closed.
+    void bindAgainWithFourteenClientsTakesTheFifteenth()
+    {
+        ServerWindow server;
+        TestWindow& window = server.window;
+        std::vector<std::unique_ptr<peers::TcpClient>> clients;
+        for (int client = 0; client < net::MaxConnections - 1; ++client) {
+            clients.push_back(server.connect());
+            QVERIFY(clients.back());
+        }
+        LogCount runs = window.logCount(wholeLine(QStringLiteral("Listening for incoming TCP connection...")));
+        window.pressBind();
+        QVERIFY(waitUntil([&] { return runs() == 1; }));
+        clients.push_back(server.connect());
+        QVERIFY(clients.back());
     }
 
     void newRunFreesAbandonedClientsAndPicksReachTheClientsListed()
