@@ -19,6 +19,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <set>
 
@@ -274,16 +275,24 @@ std::optional<std::string> Invariants::connectsAnswered()
 
 std::optional<std::string> Invariants::datagramsDelivered()
 {
+    // Each datagram that arrived is one a press sent; each press that did not arrive was cancelled
+    // by a mode change or refused by a full queue, which sends nothing.
+    const int unsent = log_.count(LineKind::SendtoFailed, ECANCELED) + log_.count(LineKind::SendtoFailed, ENOBUFS);
+    std::size_t missing = 0;
     for (const auto& [address, sent] : operator_.expectations().datagrams) {
         std::uint32_t network = 0;
         ::inet_pton(AF_INET, qPrintable(address), &network);
         std::vector<std::string> received = peers_.datagramsAt(network);
-        std::vector<std::string> expected = sent;
+        std::vector<std::string> pressed = sent;
         std::sort(received.begin(), received.end());
-        std::sort(expected.begin(), expected.end());
-        if (received != expected)
+        std::sort(pressed.begin(), pressed.end());
+        if (!std::includes(pressed.begin(), pressed.end(), received.begin(), received.end()))
+            return "a datagram received at " + text(address) + " that no press sent";
+        missing += pressed.size() - received.size();
+        if (missing > static_cast<std::size_t>(unsent))
             return std::to_string(received.size()) + " datagrams received at " + text(address) + " for "
-                + std::to_string(expected.size()) + " sent there" + (received.size() == expected.size() ? ", not the same" : "");
+                + std::to_string(pressed.size()) + " sent there, and " + std::to_string(unsent)
+                + " presses cancelled or refused";
     }
     return std::nullopt;
 }

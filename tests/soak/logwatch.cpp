@@ -108,6 +108,7 @@ std::vector<LogLine> LogWatch::read()
         LogLine line = classify(text);
         ++linesRead_;
         ++counts_[line.kind];
+        ++codeCounts_[{line.kind, line.code}];
         if (line.kind == LineKind::SentTo)
             ++sentTo_[line.text];
         if (!expected(line) && !fault_)
@@ -121,6 +122,12 @@ int LogWatch::count(LineKind kind) const
 {
     const auto found = counts_.find(kind);
     return found == counts_.end() ? 0 : found->second;
+}
+
+int LogWatch::count(LineKind kind, int code) const
+{
+    const auto found = codeCounts_.find({kind, code});
+    return found == codeCounts_.end() ? 0 : found->second;
 }
 
 int LogWatch::sendAnswers() const

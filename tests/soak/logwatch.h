@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace soak {
@@ -56,6 +57,8 @@ public:
     std::vector<LogLine> read();
 
     int count(LineKind kind) const;
+    /// Failure lines of one kind with one code.
+    int count(LineKind kind, int code) const;
     /// Transmit presses answered (each press ends in one of these lines).
     int sendAnswers() const;
     /// Connect presses answered.
@@ -71,6 +74,7 @@ private:
 
     LogTail tail_;
     std::map<LineKind, int> counts_;
+    std::map<std::pair<LineKind, int>, int> codeCounts_;
     std::map<QString, int> sentTo_;
     std::optional<std::string> fault_;
     std::uint64_t linesRead_ = 0;

@@ -25,7 +25,8 @@ struct Expectations {
     int pressesToDeaf = 0;
     /// Set-up presses in TCP client mode: each ends in one answer.
     int connectPresses = 0;
-    /// Datagrams Transmit sent from a UDP socket to a receiver, by its address text.
+    /// Datagrams that Transmit presses aimed from a UDP socket at a receiver, by its address text
+    /// (a press may yet be cancelled by a mode change, or refused).
     std::map<QString, std::vector<std::string>> datagrams;
 
     /// The endpoint the last set-up press of the mode shown made, when it succeeded and no mode
