@@ -49,7 +49,7 @@ constexpr std::chrono::milliseconds kLongestWait{1000};
 
 } // namespace
 
-std::optional<SOCKET> acceptClient(const std::shared_ptr<Engine>& engine, int slot, SOCKET listener, SocketAddress& peer)
+std::optional<SOCKET> acceptClient(const std::shared_ptr<Engine>& engine, SOCKET listener, SocketAddress& peer)
 {
     SocketApi& sockets = *engine->sockets;
     bool reported = false;
@@ -75,7 +75,6 @@ std::optional<SOCKET> acceptClient(const std::shared_ptr<Engine>& engine, int sl
             wait = std::min(wait * 2, kLongestWait);
         }
     }
-    engine->output->post([engine, slot](Console&) { engine->state.releaseAcceptor(slot); });
     return std::nullopt;
 }
 

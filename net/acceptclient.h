@@ -7,11 +7,11 @@
 
 namespace net {
 
-/// Accepts the next client on `listener` for the acceptor of `slot`, riding out failed accepts:
-/// the first failure of a streak logs "accept failed: %d"; the errors that accept(2) reports for
-/// the pending connection itself are retried at once, the others waited out (10 ms, doubling up to
-/// 1 s) for as long as `listener` is the server run's. Nothing when the program closed the listener
-/// or the socket cannot accept at all: the slot is then given back.
-std::optional<SOCKET> acceptClient(const std::shared_ptr<Engine>& engine, int slot, SOCKET listener, SocketAddress& peer);
+/// Accepts the next client on `listener`, riding out failed accepts: the first failure of a streak
+/// logs "accept failed: %d"; the errors that accept(2) reports for the pending connection itself
+/// are retried at once, the others waited out (10 ms, doubling up to 1 s) for as long as
+/// `listener` is the server run's. Nothing when the program closed the listener
+/// or the socket cannot accept at all.
+std::optional<SOCKET> acceptClient(const std::shared_ptr<Engine>& engine, SOCKET listener, SocketAddress& peer);
 
 } // namespace net

@@ -1,6 +1,7 @@
 #include "net/endpointstate.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace net {
 
@@ -129,11 +130,15 @@ std::optional<int> EndpointState::claimNextAcceptor(SOCKET listener)
     return claimLocked(listener);
 }
 
-void EndpointState::releaseAcceptor(int index)
+std::optional<SOCKET> EndpointState::releaseAcceptor(int index)
 {
     std::lock_guard guard(lock_);
+    const SOCKET listener = std::exchange(life_.at(index).acceptorListener, 0);
     slots_.at(index).InUse = 0;
-    life_.at(index).acceptorListener = 0;
+    // The current run's own acceptor failed for good (its socket cannot accept): none replaces it.
+    if (listener == serverListener_)
+        return std::nullopt;
+    return rearmLocked(index);
 }
 
 bool EndpointState::waitWhileServing(SOCKET listener, std::chrono::milliseconds delay)
@@ -148,16 +153,21 @@ void EndpointState::stopServing()
     setServerListenerLocked(0);
 }
 
-void EndpointState::recordConnection(int index, SOCKET s, const std::string& peer)
+bool EndpointState::recordConnection(int index, SOCKET s, const std::string& peer, SOCKET listener)
 {
     std::lock_guard guard(lock_);
     CLIENTS& client = slots_.at(index);
     client.Socket = s;
     client.PeerAddress = peer;
+    // Counted, a client of an ended run would make the next close step close the closed listener
+    // again, and fail; listed, it would show in a mode that has no clients.
+    const bool current = listener == serverListener_;
     // Its entry goes at the end of the list.
-    client.ListIndex = listed_++;
-    life_[index] = SlotLife{0, true, true};
-    ++connectionCount_;
+    client.ListIndex = current ? listed_++ : -1;
+    life_[index] = SlotLife{0, true, current};
+    if (current)
+        ++connectionCount_;
+    return current;
 }
 
 ReleasedClient EndpointState::releaseConnection(int index)
@@ -186,6 +196,11 @@ ReleasedClient EndpointState::releaseConnection(int index)
 std::optional<SOCKET> EndpointState::rearm(int index)
 {
     std::lock_guard guard(lock_);
+    return rearmLocked(index);
+}
+
+std::optional<SOCKET> EndpointState::rearmLocked(int index)
+{
     const bool acceptorWaits = std::any_of(life_.begin(), life_.end(),
         [this](const SlotLife& life) { return life.acceptorListener == serverListener_; });
     if (serverListener_ == 0 || acceptorWaits || slots_.at(index).InUse != 0)

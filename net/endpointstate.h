@@ -71,16 +71,20 @@ public:
     /// The lowest free slot for the next acceptor on `listener`; nothing when the table is full or
     /// `listener` is no longer the server run's.
     std::optional<int> claimNextAcceptor(SOCKET listener);
-    /// Gives an acceptor's slot back after its accept failed.
-    void releaseAcceptor(int index);
+    /// Gives an acceptor's slot back after its accept failed for good. When the acceptor was an
+    /// ended run's, the slot is re-armed for the current run if that has no acceptor (it may have
+    /// found no free slot while this one was held): the listener to accept on, or nothing.
+    std::optional<SOCKET> releaseAcceptor(int index);
     /// Waits `delay`, or less when `listener` stops being the server run's (it was closed, or the
     /// program ends): true when it still is.
     bool waitWhileServing(SOCKET listener, std::chrono::milliseconds delay);
     /// The program ends: no listener is the server run's any more.
     void stopServing();
-    /// An accepted client: its slot's record, its entry at the end of the list, and one more in
-    /// ConnectionCount.
-    void recordConnection(int index, SOCKET s, const std::string& peer);
+    /// A client accepted on `listener`: its slot's record, its entry at the end of the list, and
+    /// one more in ConnectionCount; true. When `listener` is no longer the server run's (a mode
+    /// change or a new Bind closed it while the accept was under way) the client belongs to no run:
+    /// its slot records it, with no entry and not counted; false.
+    bool recordConnection(int index, SOCKET s, const std::string& peer, SOCKET listener);
     /// Frees a client's slot, moves every later list position up by one and counts the client out.
     ReleasedClient releaseConnection(int index);
     /// Re-arms a freed slot when no acceptor waits on the server run's listener (the table was
@@ -109,6 +113,7 @@ private:
     };
 
     std::optional<int> claimLocked(SOCKET listener);
+    std::optional<SOCKET> rearmLocked(int index);
     void setServerListenerLocked(SOCKET listener);
     std::optional<int> closeMainLocked(SocketApi& sockets);
     bool anyConnectedLocked() const;

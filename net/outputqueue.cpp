@@ -13,23 +13,29 @@ OutputQueue::OutputQueue(std::function<void()> wake, std::size_t capacity)
 
 void OutputQueue::append(std::string text, std::string raw)
 {
-    push(Block{std::move(text), std::move(raw), true});
+    push(Block{std::move(text), std::move(raw), true}, true);
 }
 
 void OutputQueue::appendTag(std::string text)
 {
-    push(Block{std::move(text), {}, false});
+    push(Block{std::move(text), {}, false}, true);
 }
 
 void OutputQueue::post(Step step)
 {
-    push(std::move(step));
+    push(std::move(step), true);
 }
 
-void OutputQueue::push(Item item)
+void OutputQueue::postFromUiThread(Step step)
+{
+    push(std::move(step), false);
+}
+
+void OutputQueue::push(Item item, bool waitForRoom)
 {
     std::unique_lock guard(lock_);
-    notFull_.wait(guard, [this] { return closed_ || items_.size() < capacity_; });
+    if (waitForRoom)
+        notFull_.wait(guard, [this] { return closed_ || items_.size() < capacity_; });
     if (closed_)
         return;
     items_.push_back(std::move(item));

@@ -33,6 +33,9 @@ public:
     /// Runs a step on the UI thread: a log line, a control change, or a state change together with
     /// the control changes that must be one unit with it.
     void post(Step step);
+    /// The same from the UI thread, which never waits for room: it is the thread that makes room.
+    /// Each such step answers one operator action, so they cannot pile up.
+    void postFromUiThread(Step step);
 
     /// On the UI thread: runs what is queued, for at most `budget`; asks for another drain when
     /// work is left, so input and painting are never starved.
@@ -51,7 +54,7 @@ private:
     using Item = std::variant<Block, Step>;
     /// Items taken from the queue under one lock.
     static constexpr std::size_t kBatch = 64;
-    void push(Item item);
+    void push(Item item, bool waitForRoom);
 
     std::function<void()> wake_;
     const std::size_t capacity_;

@@ -51,9 +51,10 @@ std::string SendStreamWorker(SocketApi& sockets, SOCKET s, const SendRequest& re
     return std::to_string(sent) + " bytes to " + request.addressText + "\r";
 }
 
+/// A press's line from the UI thread, after the lines of the presses before it.
 void log(Engine& engine, std::string line)
 {
-    engine.output->post([line = std::move(line)](Console& console) { console.logLine(line); });
+    engine.output->postFromUiThread([line = std::move(line)](Console& console) { console.logLine(line); });
 }
 
 } // namespace

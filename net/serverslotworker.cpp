@@ -12,7 +12,10 @@ namespace {
 void recordClient(const std::shared_ptr<Engine>& engine, Console& console, int slot, SOCKET s,
     const std::string& peer, SOCKET listener)
 {
-    engine->state.recordConnection(slot, s, peer);
+    // A client of a run that ended while it was accepted is kept as the clients of earlier runs
+    // are (served while the mode is TCP server, else freed by the next run), and not reported.
+    if (!engine->state.recordConnection(slot, s, peer, listener))
+        return;
     console.clientJoined(peer);
     // None is free when this was the fifteenth client: the next departure re-arms its own slot.
     if (const auto next = engine->state.claimNextAcceptor(listener))
@@ -36,15 +39,26 @@ void departClient(const std::shared_ptr<Engine>& engine, Console& console, int s
         startServerSlotWorker(engine, slot, *listener);
 }
 
+/// On the UI thread: an acceptor's accept failed for good, and its slot is given back, to the
+/// current run when that has no acceptor: else a Bind that found no slot free but this one would
+/// accept nobody until a client leaves.
+void releaseAcceptor(const std::shared_ptr<Engine>& engine, int slot)
+{
+    if (const auto listener = engine->state.releaseAcceptor(slot))
+        startServerSlotWorker(engine, slot, *listener);
+}
+
 } // namespace
 
 void ServerSlotWorker(std::shared_ptr<Engine> engine, int slot, SOCKET listener)
 {
     SocketApi& sockets = *engine->sockets;
     SocketAddress peerAddress;
-    const auto accepted = acceptClient(engine, slot, listener, peerAddress);
-    if (!accepted)
+    const auto accepted = acceptClient(engine, listener, peerAddress);
+    if (!accepted) {
+        engine->output->post([engine, slot](Console&) { releaseAcceptor(engine, slot); });
         return;
+    }
     const SOCKET s = *accepted;
     const std::string peer = inet_ntoa(peerAddress.address);
     engine->output->post([engine, slot, s, peer, listener](Console& console) {

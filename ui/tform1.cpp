@@ -362,6 +362,9 @@ void TForm1::connected(const std::string& address, const std::string& portText)
 {
     logLine("connection successful to " + address);
     BindButton->setText(QStringLiteral("Disconnect"));
+    // The end of the connection this one follows may have been reported while the connect was
+    // under way, disabling Transmit: an open connection can send.
+    TransmitButton->setEnabled(true);
     TransmitIPAddressComboBox->setEnabled(true);
     TransmitIPAddressComboBox->setEditText(fromLatin1(address));
     PortNumberEdit2->setText(fromLatin1(portText));

@@ -77,6 +77,11 @@ std::uint16_t freePort(int type)
     return boundSocket(type).localPort();
 }
 
+Socket refusingTcpPort()
+{
+    return boundSocket(SOCK_STREAM);
+}
+
 bool canBind(int type, std::uint16_t port)
 {
     try {

@@ -33,6 +33,10 @@ private:
     int fd_;
 };
 
+/// A TCP socket bound to 127.0.0.1 on a port of its own that does not listen: a connect to that
+/// port is refused, and no other socket can take the port while this one is open.
+Socket refusingTcpPort();
+
 /// A UDP socket connected to 127.0.0.1:`port`, so each send skips the address lookup.
 Socket udpSender(std::uint16_t port);
 /// A UDP socket bound to 127.0.0.1 on a port of its own, asking for `receiveBuffer` bytes of

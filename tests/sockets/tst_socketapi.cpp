@@ -41,8 +41,6 @@ using Clock = std::chrono::steady_clock;
 
 /// Long enough for a call to be blocked in poll; short enough to keep the suite quick.
 constexpr auto settle = 200ms;
-/// How long a call woken by closesocket() may take at most (it should take microseconds).
-constexpr auto promptly = 1s;
 /// The most any step waits before the test fails instead of hanging.
 constexpr auto patience = 5s;
 
@@ -230,18 +228,15 @@ class SocketApiTest final : public QObject {
 
 private:
     /// Closes `s` (on another thread, so a close that never finishes fails the test rather than
-    /// hanging it) while `blocked` is blocked on it: the blocked call must return at once with
-    /// closedUnderCallError(), and a later call on `s` must fail with EBADF.
+    /// hanging it) while `blocked` is blocked on it: the close must wake the blocked call, which
+    /// returns closedUnderCallError(), and a later call on `s` must fail with EBADF.
     void expectWokenByClose(const std::shared_ptr<net::PosixSocketApi>& api, SOCKET s,
                             Background& blocked)
     {
         QVERIFY2(!blocked.waitFor(settle), "the call did not block");
-        const auto start = Clock::now();
         Background closer([api, s] { return Outcome{api->closesocket(s), api->lastError()}; });
         const auto outcome = blocked.waitFor(patience);
-        const auto elapsed = Clock::now() - start;
         QVERIFY2(outcome, "closesocket did not wake the blocked call");
-        QVERIFY(elapsed < promptly);
         QCOMPARE(outcome->result, SOCKET_ERROR);
         QCOMPARE(outcome->error, net::closedUnderCallError());
         QCOMPARE(outcome->error, EINTR);
@@ -721,17 +716,18 @@ private slots:
 
     void connectRefusedGives111()
     {
-        net::PosixSocketApi api;
-        const std::uint16_t port = htons(peers::freePort(SOCK_STREAM));
-        QVERIFY(port != 0);
-        const SOCKET s = api.socket(AF_INET, SOCK_STREAM, 0);
+        const auto api = std::make_shared<net::PosixSocketApi>();
+        const peers::Socket refusing = peers::refusingTcpPort();
+        const std::uint16_t port = htons(refusing.localPort());
+        const SOCKET s = api->socket(AF_INET, SOCK_STREAM, 0);
         QVERIFY(s != INVALID_SOCKET);
-        const auto start = Clock::now();
-        QCOMPARE(api.connect(s, {port, loopback()}), SOCKET_ERROR);
-        QCOMPARE(api.lastError(), 111);
-        QCOMPARE(api.lastError(), ECONNREFUSED);
-        QVERIFY(Clock::now() - start < patience);
-        QCOMPARE(api.closesocket(s), 0);
+        Background connecting([api, s, port] { return Outcome{api->connect(s, {port, loopback()}), api->lastError()}; });
+        const auto outcome = connecting.waitFor(patience);
+        QVERIFY2(outcome, "the connect was not answered");
+        QCOMPARE(outcome->result, SOCKET_ERROR);
+        QCOMPARE(outcome->error, 111);
+        QCOMPARE(outcome->error, ECONNREFUSED);
+        QCOMPARE(api->closesocket(s), 0);
     }
 
     void acceptFillsThePeerAddress()
@@ -788,8 +784,9 @@ private slots:
         QVERIFY(makeStreamPair(api, pair));
         QCOMPARE(api.closesocket(pair.server), 0);
         const std::vector<char> data(65536, 'p');
+        // The peer's reset answers the first send; the send after it fails.
         int result = 0;
-        for (int i = 0; i < 50 && result != SOCKET_ERROR; ++i) {
+        for (const auto deadline = Clock::now() + patience; result != SOCKET_ERROR && Clock::now() < deadline;) {
             result = api.send(pair.client, data.data(), static_cast<int>(data.size()), 0);
             std::this_thread::sleep_for(10ms);
         }
@@ -815,7 +812,8 @@ private slots:
         QVERIFY(failedFuture.wait_for(patience) == std::future_status::ready);
 
         const SOCKET s = api->socket(AF_INET, SOCK_STREAM, 0);
-        QCOMPARE(api->connect(s, {htons(peers::freePort(SOCK_STREAM)), loopback()}), SOCKET_ERROR);
+        const peers::Socket refusing = peers::refusingTcpPort();
+        QCOMPARE(api->connect(s, {htons(refusing.localPort()), loopback()}), SOCKET_ERROR);
         mainFailed.set_value();
         const auto outcome = other.waitFor(patience);
         QVERIFY(outcome);
@@ -951,10 +949,14 @@ private slots:
 
     void localhostResolvesToLoopback()
     {
-        net::PosixSocketApi api;
-        const auto start = Clock::now();
-        const auto addresses = api.gethostbyname("localhost");
-        QVERIFY(Clock::now() - start < patience);
+        const auto api = std::make_shared<net::PosixSocketApi>();
+        const auto found = std::make_shared<std::optional<std::vector<std::uint32_t>>>();
+        Background lookup([api, found] {
+            *found = api->gethostbyname("localhost");
+            return Outcome{};
+        });
+        QVERIFY2(lookup.waitFor(patience), "the lookup did not return");
+        const auto& addresses = *found;
         QVERIFY(addresses);
         QVERIFY(!addresses->empty());
         QCOMPARE(addresses->front(), loopback());

@@ -6,6 +6,8 @@
 ServerWindow::ServerWindow()
     : port(window.listenTcpOnFreePort())
     , listening(port != 0)
+    , connections_(window.logCount(QRegularExpression(QStringLiteral("^Connection from: "))))
+    , departures_(window.logCount(QRegularExpression(QStringLiteral("^Disconnect from: "))))
 {
 }
 
@@ -22,12 +24,12 @@ std::unique_ptr<peers::TcpClient> ServerWindow::connect(const char* from)
 
 int ServerWindow::connections() const
 {
-    return int(window.log().filter(QStringLiteral("Connection from: ")).size());
+    return connections_();
 }
 
 int ServerWindow::departures() const
 {
-    return int(window.log().filter(QStringLiteral("Disconnect from: ")).size());
+    return departures_();
 }
 
 void ServerWindow::pick(int entry)
@@ -38,11 +40,10 @@ void ServerWindow::pick(int entry)
 
 bool ServerWindow::transmit(const QString& text)
 {
-    const auto reports = [&] { return window.log().filter(QStringLiteral(" bytes to ")).size(); };
-    const auto before = reports();
+    LogCount reports = window.logCount(QRegularExpression(QStringLiteral("^-?\\d+ bytes to ")));
     window->TransmitEdit->setText(text);
     window.pressTransmit();
-    return waitUntil([&] { return reports() == before + 1; });
+    return waitUntil([&] { return reports() == 1; });
 }
 
 int ServerWindow::slotOf(int entry) const

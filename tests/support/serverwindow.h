@@ -28,4 +28,8 @@ struct ServerWindow {
     std::uint16_t port;
     /// The window reported its listener ready.
     bool listening;
+
+private:
+    mutable LogCount connections_;
+    mutable LogCount departures_;
 };

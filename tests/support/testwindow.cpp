@@ -1,7 +1,6 @@
 #include "tests/support/testwindow.h"
 
 #include "registry/hivereader.h"
-#include "tests/peers/peers.h"
 #include "ui/memolines.h"
 #include "ui/radiogroup.h"
 
@@ -13,7 +12,15 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <netinet/in.h>
 #include <sys/socket.h>
+
+namespace {
+
+const QString kUdpListening = QStringLiteral("Listening for incoming UDP data...");
+const QString kTcpListening = QStringLiteral("Listening for incoming TCP connection...");
+
+} // namespace
 
 TestWindow::TestWindow(net::RegistryHive hive, const std::function<void(FaultySocketApi&)>& prepare)
     : sockets_(std::make_shared<FaultySocketApi>())
@@ -44,9 +51,15 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
+LogCount TestWindow::logCount(const QRegularExpression& pattern) const
+{
+    return LogCount(windows_->form().WinsockMemo, pattern);
+}
+
 bool TestWindow::waitForLog(const QString& line, int timeoutMs) const
 {
-    return waitUntil([&] { return log().contains(line); }, timeoutMs);
+    LogTail tail(windows_->form().WinsockMemo);
+    return log().contains(line) || waitUntil([&] { return tail.next().contains(line); }, timeoutMs);
 }
 
 bool TestWindow::waitForDisplay(const std::string& text, int timeoutMs) const
@@ -89,37 +102,59 @@ void TestWindow::aimAtServer(std::uint16_t port)
 
 bool TestWindow::listen(int protocol, std::uint16_t port, const QString& report)
 {
-    const auto reports = [&] { return log().count(report); };
-    const auto failures = [&] { return log().filter(QStringLiteral("bind failed: ")).size(); };
-    const auto before = reports();
-    const auto failedBefore = failures();
+    LogTail tail(window().WinsockMemo);
+    bool reported = false;
+    bool failed = false;
     if (window().ProtocolRadioGroup->itemIndex() != protocol)
         chooseProtocol(protocol);
     setPort(port);
     pressBind();
     // A failed bind is the press's whole answer: no need to wait out the time-out for a report.
-    return waitUntil([&] { return reports() == before + 1 || failures() > failedBefore; })
-        && reports() == before + 1;
+    waitUntil([&] {
+        for (const QString& line : tail.next()) {
+            reported = reported || line == report;
+            failed = failed || line.startsWith(QStringLiteral("bind failed: "));
+        }
+        return reported || failed;
+    });
+    return reported;
 }
 
 bool TestWindow::listenUdp(std::uint16_t port)
 {
-    return listen(0, port, QStringLiteral("Listening for incoming UDP data..."));
+    return listen(0, port, kUdpListening);
 }
 
 bool TestWindow::listenTcp(std::uint16_t port)
 {
-    return listen(1, port, QStringLiteral("Listening for incoming TCP connection..."));
+    return listen(1, port, kTcpListening);
+}
+
+std::uint16_t TestWindow::listenOnFreePort(int protocol, const QString& report)
+{
+    if (!listen(protocol, 0, report))
+        return 0;
+    const std::uint16_t port = boundPort();
+    setPort(port);
+    return port;
+}
+
+std::uint16_t TestWindow::listenUdpOnFreePort()
+{
+    return listenOnFreePort(0, kUdpListening);
 }
 
 std::uint16_t TestWindow::listenTcpOnFreePort()
 {
-    // A port is free when picked, but another socket of the machine can take it before the window
-    // binds it: then another is picked.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::uint16_t port = peers::freePort(SOCK_STREAM);
-        if (listenTcp(port))
-            return port;
-    }
-    return 0;
+    return listenOnFreePort(1, kTcpListening);
+}
+
+std::uint16_t TestWindow::boundPort() const
+{
+    const auto descriptor = sockets_->descriptor(windows_->form().engine()->state.mainSocket());
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (!descriptor || ::getsockname(*descriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
+    return ntohs(address.sin_port);
 }

@@ -2,6 +2,7 @@
 
 #include "registry/registryhive.h"
 #include "tests/support/faultysocketapi.h"
+#include "tests/support/logtail.h"
 #include "ui/windows.h"
 
 #include <QStringList>
@@ -26,6 +27,8 @@ public:
     net::EndpointState& state() { return windows_->form().engine()->state; }
 
     QStringList log() const;
+    /// Counts the log lines from now on that match `pattern`, reading each line once.
+    LogCount logCount(const QRegularExpression& pattern) const;
     /// Waits until the log holds `line` (the whole line), processing events meanwhile.
     bool waitForLog(const QString& line, int timeoutMs = 5000) const;
     /// Waits until the display's text is `text`.
@@ -44,11 +47,17 @@ public:
     /// once the window reports a new endpoint listening.
     bool listenUdp(std::uint16_t port);
     bool listenTcp(std::uint16_t port);
-    /// Listens as a TCP server on a port that was free: the port, or 0 when no listener came up.
+    /// Listens on a port of the kernel's choosing (port 0), which no other program can hold, and
+    /// then shows that port in PortNumberEdit as if the operator had typed it: the port, or 0 when
+    /// no endpoint came up.
+    std::uint16_t listenUdpOnFreePort();
     std::uint16_t listenTcpOnFreePort();
+    /// The local port of MainSocket, or 0.
+    std::uint16_t boundPort() const;
 
 private:
     bool listen(int protocol, std::uint16_t port, const QString& report);
+    std::uint16_t listenOnFreePort(int protocol, const QString& report);
 
     std::shared_ptr<FaultySocketApi> sockets_;
     std::unique_ptr<Windows> windows_;

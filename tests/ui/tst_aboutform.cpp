@@ -20,8 +20,6 @@
 
 #include <functional>
 
-#include <sys/socket.h>
-
 namespace {
 
 enum class Closer { OkButton, CloseBox, EscapeKey };
@@ -312,8 +310,8 @@ void AboutFormTest::whileOpenTheWindowRefusesAssistiveActions()
 void AboutFormTest::dataArrivingWhileTheBoxIsOpenIsShown()
 {
     TestWindow window;
-    const std::uint16_t port = peers::freePort(SOCK_DGRAM);
-    QVERIFY(window.listenUdp(port));
+    const std::uint16_t port = window.listenUdpOnFreePort();
+    QVERIFY(port);
     bool shownWhileOpen = false;
     runModal(*AboutForm, Closer::OkButton, [&] {
         peers::UdpPeer().sendTo(port, "while open");

@@ -17,10 +17,9 @@ namespace {
 /// an invalid socket when the window never reports it.
 peers::Socket connectTo(TestWindow& window, const peers::TcpServer& server)
 {
-    const QString success = QStringLiteral("connection successful to 127.0.0.1");
-    const auto before = window.log().count(success);
+    LogCount connected = window.logCount(wholeLine(QStringLiteral("connection successful to 127.0.0.1")));
     window.pressBind();
-    if (!waitUntil([&] { return window.log().count(success) == before + 1; }))
+    if (!waitUntil([&] { return connected() == 1; }))
         return peers::Socket();
     return server.accept();
 }
@@ -50,12 +49,12 @@ private slots:
     void udpBindOnAnotherPortReleasesTheFirst()
     {
         TestWindow window;
-        const std::uint16_t first = peers::freePort(SOCK_DGRAM);
-        QVERIFY(window.listenUdp(first));
+        const std::uint16_t first = window.listenUdpOnFreePort();
+        QVERIFY(first);
         const int held = openDescriptorCount();
 
-        const std::uint16_t second = peers::freePort(SOCK_DGRAM);
-        QVERIFY(window.listenUdp(second));
+        const std::uint16_t second = window.listenUdpOnFreePort();
+        QVERIFY(second);
         QVERIFY(waitUntil([&] { return openDescriptorCount() == held; }));
 
         peers::UdpPeer peer;
@@ -69,8 +68,8 @@ private slots:
     void failedSecondBindKeepsTheFirstOpen()
     {
         TestWindow window;
-        const std::uint16_t port = peers::freePort(SOCK_DGRAM);
-        QVERIFY(window.listenUdp(port));
+        const std::uint16_t port = window.listenUdpOnFreePort();
+        QVERIFY(port);
         const int held = openDescriptorCount();
         window.pressBind();
         QVERIFY(window.waitForLog(QStringLiteral("bind failed: 98")));
@@ -89,7 +88,7 @@ private slots:
         const int held = openDescriptorCount();
 
         // No client: the mode change closes nothing, the next Bind replaces the listener.
-        QVERIFY(window.listenUdp(peers::freePort(SOCK_DGRAM)));
+        QVERIFY(window.listenUdpOnFreePort());
         QVERIFY(waitUntil([&] { return openDescriptorCount() == held; }));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, peers::TcpClient refused(serverPort));
         QTest::qWait(100);

@@ -21,8 +21,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <memory>
@@ -338,7 +336,7 @@ void KeyboardTest::enterPressesOnlyAFocusedButton()
     keepToLoopback(window.window());
     const peers::UdpPeer peer;
     window->PortNumberEdit2->setText(QString::number(peer.port()));
-    QVERIFY(window.listenUdp(peers::freePort(SOCK_DGRAM)));
+    QVERIFY(window.listenUdpOnFreePort());
     QVERIFY(window->TransmitButton->isVisible());
     QVERIFY(showAndActivate(window.window()));
 

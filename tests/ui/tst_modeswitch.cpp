@@ -9,8 +9,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <sys/socket.h>
-
 namespace {
 
 /// The controls that a mode change sets, as one comparable value.
@@ -125,8 +123,8 @@ private slots:
     void boundUdpSocketSurvivesAModeChange()
     {
         TestWindow window;
-        const std::uint16_t port = peers::freePort(SOCK_DGRAM);
-        QVERIFY(window.listenUdp(port));
+        const std::uint16_t port = window.listenUdpOnFreePort();
+        QVERIFY(port);
         const QStringList log = window.log();
         window.chooseProtocol(1);
         QCOMPARE(window.log(), log);

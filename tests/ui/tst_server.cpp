@@ -28,10 +28,9 @@ namespace {
 /// whose end the window has reported.
 bool resetAndWaitForTheReport(ServerWindow& server, std::unique_ptr<peers::TcpClient> client)
 {
-    const auto reports = [&] { return server.window.log().filter(QStringLiteral("Socket Error Winsock Error:")).size(); };
-    const auto before = reports();
+    LogCount reports = server.window.logCount(QRegularExpression(QStringLiteral("^Socket Error Winsock Error:")));
     client->reset();
-    return waitUntil([&] { return reports() == before + 1; });
+    return waitUntil([&] { return reports() == 1; });
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "tests/peers/peers.h"
+#include "tests/support/processcounts.h"
 #include "tests/support/serverwindow.h"
 #include "tests/support/testwindow.h"
 #include "ui/radiogroup.h"
@@ -9,6 +10,25 @@
 #include <QTest>
 
 #include <cerrno>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+/// The operator ends the server run: "protocol" to UDP, "architecture" to Client, or "bind" again.
+void endRun(TestWindow& window, const QString& action)
+{
+    if (action == QLatin1String("protocol"))
+        window.chooseProtocol(0);
+    else if (action == QLatin1String("architecture"))
+        window.chooseArchitecture(0);
+    else
+        window.pressBind();
+}
+
+} // namespace
 
 // What happens to the clients of a server run when the operator leaves it: a mode change, or a
 // new Bind. The table holds only live clients, each on a slot of its own, and every list entry
@@ -40,17 +60,11 @@ private slots:
         QVERIFY(a && b);
         TestWindow& window = server.window;
         const net::SOCKET listener = window.state().mainSocket();
-        const auto runs = [&] { return window.log().count(QStringLiteral("Listening for incoming TCP connection...")); };
-        const auto runsBefore = runs();
+        LogCount runs = window.logCount(wholeLine(QStringLiteral("Listening for incoming TCP connection...")));
 
         if (closeFails)
             window.sockets().failNextClose(EIO);
-        if (action == QLatin1String("protocol"))
-            window.chooseProtocol(0);
-        else if (action == QLatin1String("architecture"))
-            window.chooseArchitecture(0);
-        else
-            window.pressBind();
+        endRun(window, action);
 
         if (closeFails) {
             QCOMPARE(window.log().filter(QStringLiteral("Socket close failed")),
@@ -65,7 +79,7 @@ private slots:
         }
         if (action == QLatin1String("bind")) {
             // A failed close ends the press: no new socket.
-            QVERIFY(waitUntil([&] { return runs() == runsBefore + (closeFails ? 0 : 1); }));
+            QVERIFY(waitUntil([&] { return runs() == (closeFails ? 0 : 1); }));
             QCOMPARE(window.state().mainSocket() == listener, closeFails);
         } else {
             // The controls change whatever the close did.
@@ -80,6 +94,66 @@ private slots:
         // The accepted connections are not closed by any of it: data in flight is still shown.
         a->send("still");
         QVERIFY(window.waitForDisplay("still"));
+    }
+
+    void clientAcceptedAsTheRunEndsBelongsToNoRun_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addRow("protocol to UDP") << "protocol";
+        QTest::addRow("architecture to Client") << "architecture";
+        QTest::addRow("Bind again") << "bind";
+    }
+
+    // The acceptor has B's connection, but the UI thread, busy with the operator's step, records
+    // it only after that step closed the listener.
+    void clientAcceptedAsTheRunEndsBelongsToNoRun()
+    {
+        QFETCH(QString, action);
+        ServerWindow server;
+        TestWindow& window = server.window;
+        auto a = server.connect();
+        QVERIFY(a);
+        LogCount joined = window.logCount(QRegularExpression(QStringLiteral("^Connection from: ")));
+        LogCount closeFailures = window.logCount(QRegularExpression(QStringLiteral("^Socket close failed")));
+
+        // B's socket, and the acceptor's handle for it: its descriptor and the socket layer's two
+        // wake-ups. Nothing else makes descriptors now, and no event is processed meanwhile.
+        const int held = openDescriptorCount() + 4;
+        peers::TcpClient b(server.port, true, "127.0.0.2");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (openDescriptorCount() < held && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        QCOMPARE(openDescriptorCount(), held);
+        endRun(window, action);
+        const int entries = window->TransmitIPAddressComboBox->count();
+        const auto recorded = [&] {
+            for (int slot = 0; slot < net::MaxConnections; ++slot) {
+                if (window.state().slot(slot).PeerAddress == "127.0.0.2" && window.state().slot(slot).Socket != 0)
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(waitUntil(recorded));
+
+        // B belongs to no run: not reported, listed or counted.
+        QCOMPARE(joined(), 0);
+        QCOMPARE(window->TransmitIPAddressComboBox->count(), entries);
+        QCOMPARE(window.state().connectionCount(), 0);
+        // So the next set-up press closes nothing twice, and works.
+        if (action == QLatin1String("protocol")) {
+            QVERIFY(window.listenUdpOnFreePort());
+        } else if (action == QLatin1String("architecture")) {
+            // B's data ends its worker, as a client's of the ended run; the new run frees it.
+            b.send("bye");
+            QVERIFY(waitUntil([&] { return window.state().abandonedConnection().has_value(); }));
+            window.chooseArchitecture(1);
+            QVERIFY(window.listenTcpOnFreePort());
+            QVERIFY(b.seesEnd());
+        } else {
+            b.send("served");
+            QVERIFY(window.waitForDisplay("served"));
+        }
+        QCOMPARE(closeFailures(), 0);
     }
 
     void bindAgainKeepsEachClientOnItsOwnSlot()
@@ -112,6 +186,24 @@ private slots:
         server.pick(0);
         QVERIFY(server.transmit(QStringLiteral("to b")));
         QCOMPARE(b->receive(), std::optional<std::string>("to b"));
+    }
+
+    // Fourteen clients and the old run's acceptor hold every slot while the new run looks for
+    // one; the acceptor gives its slot up only after that, once its listener has closed.
+    void bindAgainWithFourteenClientsTakesTheFifteenth()
+    {
+        ServerWindow server;
+        TestWindow& window = server.window;
+        std::vector<std::unique_ptr<peers::TcpClient>> clients;
+        for (int client = 0; client < net::MaxConnections - 1; ++client) {
+            clients.push_back(server.connect());
+            QVERIFY(clients.back());
+        }
+        LogCount runs = window.logCount(wholeLine(QStringLiteral("Listening for incoming TCP connection...")));
+        window.pressBind();
+        QVERIFY(waitUntil([&] { return runs() == 1; }));
+        clients.push_back(server.connect());
+        QVERIFY(clients.back());
     }
 
     void newRunFreesAbandonedClientsAndPicksReachTheClientsListed()

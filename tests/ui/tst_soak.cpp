@@ -25,9 +25,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-int logCount(const TestWindow& window, const QString& prefix)
+/// Counts the log lines from now on that start with `prefix`.
+LogCount linesStartingWith(const TestWindow& window, const QString& prefix)
 {
-    return int(window.log().filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(prefix))).size());
+    return window.logCount(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(prefix)));
 }
 
 /// Waits, with the event loop running, until `count()` reaches `target`, for as long as it keeps
@@ -41,7 +42,6 @@ bool waitForCount(const std::function<int()>& count, int target, int stallMs = 1
     while (last != target) {
         if (still.elapsed() > stallMs)
             return false;
-        // Seldom: each look reads the whole log on the UI thread that serves the clients.
         QTest::qWait(100);
         if (const int now = count(); now != last) {
             last = now;
@@ -51,12 +51,12 @@ bool waitForCount(const std::function<int()>& count, int target, int stallMs = 1
     return true;
 }
 
-/// Presses Transmit `presses` times, then waits until the log holds `line` `total` times.
-bool pressRound(TestWindow& window, int presses, const QString& line, int total)
+/// Presses Transmit `presses` times, then waits until `reported` counts `total` lines.
+bool pressRound(TestWindow& window, int presses, LogCount& reported, int total)
 {
     for (int press = 0; press < presses; ++press)
         window.pressTransmit();
-    return waitUntil([&] { return logCount(window, line) == total; }, 30000);
+    return waitUntil([&] { return reported() == total; }, 30000);
 }
 
 /// None of the lines that would mean something went wrong; `allowed` ones are the run's own.
@@ -110,15 +110,17 @@ void expectSlotsMatch(const TestWindow& window, int clients)
 class UdpFlood {
 public:
     explicit UdpFlood(std::uint16_t port)
-        : thread_([this, port] {
+        : port_(port)
+        , thread_([this] {
             while (!stop_) {
                 for (int burst = 0; burst < 50; ++burst)
-                    peer_.sendTo(port, "0123456789abcdef0123456789abcde\n");
+                    peer_.sendTo(port_, "0123456789abcdef0123456789abcde\n");
                 std::this_thread::sleep_for(1ms);
             }
         })
     {
     }
+    void aimAt(std::uint16_t port) { port_ = port; }
     ~UdpFlood()
     {
         stop_ = true;
@@ -127,6 +129,7 @@ public:
 
 private:
     peers::UdpPeer peer_;
+    std::atomic<std::uint16_t> port_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -173,6 +176,8 @@ private slots:
         QVERIFY(port);
         const int descriptors = openDescriptorCount();
         const int threads = threadCount();
+        LogCount departed = linesStartingWith(window, QStringLiteral("Disconnect from: 127.0.0.1"));
+        LogCount connected = linesStartingWith(window, QStringLiteral("Connection from: 127.0.0.1"));
 
         // Several clients at once, each connecting, sending and leaving again and again.
         constexpr int kClients = 4;
@@ -207,10 +212,9 @@ private slots:
         const int run = cycles;
         QVERIFY2(run >= 1000, qPrintable(QStringLiteral("only %1 cycles in the time").arg(run)));
 
-        const auto departed = [&] { return logCount(window, QStringLiteral("Disconnect from: 127.0.0.1")); };
-        QVERIFY2(waitForCount(departed, run),
+        QVERIFY2(waitForCount([&] { return departed(); }, run),
             qPrintable(QStringLiteral("%1 of %2 clients seen leaving").arg(departed()).arg(run)));
-        QCOMPARE(logCount(window, QStringLiteral("Connection from: 127.0.0.1")), run);
+        QCOMPARE(connected(), run);
         expectNoFailures(window);
         expectSlotsMatch(window, 0);
         qInfo("%d connect/accept/disconnect cycles from %d clients at once in %lld ms", run, kClients,
@@ -236,6 +240,7 @@ private slots:
         window.aimAtServer(server.port());
         const int descriptors = openDescriptorCount();
         const int threads = threadCount();
+        LogCount connections = linesStartingWith(window, QStringLiteral("connection successful to 127.0.0.1"));
 
         // Each connection ends one of two ways in turn: the server closes it, or the operator
         // presses Disconnect.
@@ -244,14 +249,13 @@ private slots:
             QVERIFY(waitUntil([&] { return window->BindButton->text() == QStringLiteral("Disconnect"); }));
             peers::Socket accepted = server.accept();
             QVERIFY(accepted.fd() >= 0);
-            const QString end = serverCloses ? QStringLiteral("Disconnect from: 127.0.0.1")
-                                             : QStringLiteral("Socket Error Winsock Error:");
-            const int ends = logCount(window, end);
+            LogCount ends = linesStartingWith(window, serverCloses ? QStringLiteral("Disconnect from: 127.0.0.1")
+                                                                  : QStringLiteral("Socket Error Winsock Error:"));
             if (serverCloses)
                 accepted.close();
             else
                 window.pressBind();
-            QVERIFY(waitUntil([&] { return logCount(window, end) == ends + 1; }));
+            QVERIFY(waitUntil([&] { return ends() == 1; }));
             QCOMPARE(window->BindButton->text(), QStringLiteral("Connect"));
         };
         QElapsedTimer running;
@@ -265,7 +269,7 @@ private slots:
         // The last one ended by the operator, so that the program holds no connection.
         connectAndEnd(false);
         ++made;
-        QCOMPARE(logCount(window, QStringLiteral("connection successful to 127.0.0.1")), made);
+        QCOMPARE(connections(), made);
         expectNoFailures(window, QStringLiteral("Socket Error Winsock Error:"));
         qInfo("%d connections made and ended in %lld ms", made, running.elapsed());
         expectBackTo(descriptors, threads);
@@ -274,12 +278,11 @@ private slots:
     void modeSwitchesUnderTraffic()
     {
         TestWindow window;
-        const std::uint16_t udpPort = peers::freePort(SOCK_DGRAM);
-        const std::uint16_t serverPort = peers::freePort(SOCK_STREAM);
         auto streaming = std::make_unique<StreamingServer>();
-        auto flood = std::make_unique<UdpFlood>(udpPort);
         window->ConnectIPAddressEdit->setText(QStringLiteral("127.0.0.1"));
-        QVERIFY(window.listenUdp(udpPort));
+        const std::uint16_t udpPort = window.listenUdpOnFreePort();
+        QVERIFY(udpPort);
+        auto flood = std::make_unique<UdpFlood>(udpPort);
         const int descriptors = openDescriptorCount();
         const int threads = threadCount();
 
@@ -295,12 +298,15 @@ private slots:
             QVERIFY(waitUntil([&] { return window->BindButton->text() == QStringLiteral("Disconnect"); }));
             QTest::qWait(5);
 
+            // Each set-up on a port of the kernel's choosing, which no other program can hold.
             window.chooseArchitecture(1);
-            window.setPort(serverPort);
+            window.setPort(0);
             window.pressBind();
             QTest::qWait(5);
 
-            QVERIFY(window.listenUdp(udpPort));
+            const std::uint16_t port = window.listenUdpOnFreePort();
+            QVERIFY(port);
+            flood->aimAt(port);
             QTest::qWait(5);
         }
         flood.reset();
@@ -317,7 +323,7 @@ private slots:
     {
         TestWindow window;
         peers::UdpPeer peer;
-        QVERIFY(window.listenUdp(peers::freePort(SOCK_DGRAM)));
+        QVERIFY(window.listenUdpOnFreePort());
         window->TransmitIPAddressComboBox->setEditText(QStringLiteral("127.0.0.1"));
         window->PortNumberEdit2->setText(QString::number(peer.port()));
         window->TransmitEdit->setText(QStringLiteral("press"));
@@ -328,8 +334,9 @@ private slots:
         // Presses in rounds that the peer's socket buffer holds whole: a datagram the peer had no
         // room for is lost by the kernel, not by the program, however late the peer reads.
         constexpr int kRound = 50;
+        LogCount reported = linesStartingWith(window, QStringLiteral("Sent to 127.0.0.1\r"));
         for (int sent = 0; sent < kPresses; sent += kRound) {
-            QVERIFY(pressRound(window, kRound, QStringLiteral("Sent to 127.0.0.1\r"), sent + kRound));
+            QVERIFY(pressRound(window, kRound, reported, sent + kRound));
             for (int press = 0; press < kRound; ++press)
                 QCOMPARE(peer.receive(2000), std::optional<std::string>("press"));
         }
@@ -343,9 +350,10 @@ private slots:
             QVERIFY(waitUntil([&] { return window.state().connectionCount() == 1; }));
             window->TransmitIPAddressComboBox->setCurrentIndex(0);
             emit window->TransmitIPAddressComboBox->activated(0);
+            LogCount sent = linesStartingWith(window, QStringLiteral("5 bytes to 127.0.0.1\r"));
             // In rounds too: a connection's queue takes at most 64 presses at a time.
-            for (int sent = 0; sent < kPresses; sent += kRound)
-                QVERIFY(pressRound(window, kRound, QStringLiteral("5 bytes to 127.0.0.1\r"), sent + kRound));
+            for (int done = 0; done < kPresses; done += kRound)
+                QVERIFY(pressRound(window, kRound, sent, done + kRound));
             std::string stream;
             while (stream.size() < 5u * kPresses) {
                 const auto chunk = client.receive(1000);
@@ -357,7 +365,7 @@ private slots:
         QVERIFY(window.waitForLog(QStringLiteral("Disconnect from: 127.0.0.1")));
         expectNoFailures(window);
         // Back to a UDP endpoint, as before the presses: the server's listener is closed with it.
-        QVERIFY(window.listenUdp(peers::freePort(SOCK_DGRAM)));
+        QVERIFY(window.listenUdpOnFreePort());
         expectBackTo(descriptors, threads);
     }
 };

@@ -1,3 +1,4 @@
+#include "net/outputqueue.h"
 #include "net/sendworkers.h"
 #include "tests/peers/peers.h"
 #include "tests/support/processcounts.h"
@@ -13,8 +14,12 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -52,9 +57,11 @@ struct BusyListener {
     std::vector<peers::TcpClient> queued;
 };
 
+const QString kConnectAnswer = QStringLiteral("^connect(ion successful to| failed:) ");
+
 QStringList connectAnswers(const TestWindow& window)
 {
-    return window.log().filter(QRegularExpression(QStringLiteral("^connect(ion successful to| failed:) ")));
+    return window.log().filter(QRegularExpression(kConnectAnswer));
 }
 
 QStringList sendLines(const TestWindow& window)
@@ -86,7 +93,8 @@ private slots:
     void refusedConnectKeepsConnect()
     {
         TestWindow window;
-        window.aimAtServer(peers::freePort(SOCK_STREAM));
+        const peers::Socket refusing = peers::refusingTcpPort();
+        window.aimAtServer(refusing.localPort());
         window.pressBind();
         QVERIFY(window.waitForLog(QStringLiteral("connect failed: 111")));
         QCOMPARE(window->BindButton->text(), QStringLiteral("Connect"));
@@ -298,6 +306,65 @@ private slots:
         QVERIFY(!peers::receiveOn(peer, 100));
     }
 
+    void refusalNeverWaitsForRoomInTheBacklog_data()
+    {
+        QTest::addColumn<bool>("connectPending");
+        QTest::addColumn<int>("code");
+        QTest::newRow("a connect under way") << true << ENOTCONN;
+        QTest::newRow("the connection's queue full") << false << ENOBUFS;
+    }
+
+    // Workers filled the window's backlog while the UI thread was busy; the UI thread, the one
+    // that makes room, then refuses a press. The press is made on a thread standing in for it, so
+    // that one waiting for room fails the test instead of hanging it.
+    void refusalNeverWaitsForRoomInTheBacklog()
+    {
+        QFETCH(bool, connectPending);
+        QFETCH(int, code);
+        ClientWindow client;
+        TestWindow& window = client.window;
+        BusyListener busy;
+        peers::Socket peer;
+        if (connectPending) {
+            window.setPort(busy.server.port());
+            window.pressBind();
+        } else {
+            peer = client.connect();
+            QVERIFY(peer.fd() >= 0);
+            transmit(window, std::string(std::size_t(kBlockingPress), 'q'));
+            transmit(window, std::string(std::size_t(16 * 1024 * 1024 - kBlockingPress), 'q'));
+        }
+        QTest::qWait(50);
+
+        net::OutputQueue& backlog = *window->engine()->output;
+        constexpr int kBacklog = 1024;
+        std::atomic<int> posted{0};
+        std::thread filler([&] {
+            for (int item = 0; item < kBacklog; ++item, ++posted)
+                backlog.post([](net::Console&) {});
+        });
+        std::atomic<bool> answered{false};
+        std::thread press;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto waitFor = [&](const std::function<bool()>& done) {
+            while (!done() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return done();
+        };
+        const bool full = waitFor([&] { return posted == kBacklog; });
+        if (full)
+            press = std::thread([&] { transmit(window, "refused"); answered = true; });
+        const bool refusedAtOnce = full && waitFor([&] { return answered.load(); });
+        // The event loop drains the backlog, which lets a waiting post go on.
+        QVERIFY(waitUntil([&] { return posted == kBacklog && (!press.joinable() || answered); }));
+        filler.join();
+        if (press.joinable())
+            press.join();
+        QVERIFY(full);
+        QVERIFY(refusedAtOnce);
+        QVERIFY(window.waitForLog(QStringLiteral("send fail: %1\r").arg(code)));
+    }
+
     void failedDisconnectIsLoggedAndLeavesConnect()
     {
         ClientWindow client;
@@ -351,6 +418,7 @@ private slots:
         peers::TcpServer answering;
         TestWindow window;
         window.aimAtServer(busy.server.port());
+        LogCount answered = window.logCount(QRegularExpression(kConnectAnswer));
         for (const QString& step : steps) {
             if (step == QLatin1String("connect"))
                 window.pressBind();
@@ -361,10 +429,38 @@ private slots:
             else
                 window.chooseArchitecture(step.at(1).digitValue());
         }
-        QVERIFY(waitUntil([&] { return connectAnswers(window).size() >= answers.size(); }));
+        QVERIFY(waitUntil([&] { return answered() >= answers.size(); }));
         QTest::qWait(100);
         QCOMPARE(connectAnswers(window), answers);
         QCOMPARE(window->engine()->pendingConnect, net::SOCKET(0));
+    }
+
+    void connectionMadeAfterTheEndOfTheLastIsReadyToSend()
+    {
+        // Disconnect and Connect at once: the end of the torn-down connection is reported while the
+        // new connect is still under way (its server's queue is full until the test makes room).
+        ClientWindow client;
+        const peers::Socket first = client.connect();
+        QVERIFY(first.fd() >= 0);
+        TestWindow& window = client.window;
+        BusyListener busy;
+        LogCount ended = window.logCount(QRegularExpression(QStringLiteral("^Socket Error Winsock Error:")));
+        LogCount connected = window.logCount(wholeLine(QStringLiteral("connection successful to 127.0.0.1")));
+        window.pressBind();
+        window.setPort(busy.server.port());
+        window.pressBind();
+        QVERIFY(waitUntil([&] { return ended() == 1; }));
+        QVERIFY(!window->TransmitButton->isEnabled());
+
+        std::vector<peers::Socket> accepted;
+        QVERIFY(waitUntil([&] {
+            if (peers::Socket next = busy.server.accept(0); next.fd() >= 0)
+                accepted.push_back(std::move(next));
+            return connected() == 1;
+        }, 20000));
+        QCOMPARE(window->BindButton->text(), QStringLiteral("Disconnect"));
+        QVERIFY(window->TransmitButton->isVisible());
+        QVERIFY(window->TransmitButton->isEnabled());
     }
 
     void transmitDuringAPendingConnectSendsNothing()

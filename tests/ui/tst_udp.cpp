@@ -24,8 +24,8 @@ constexpr char kListening[] = "Listening for incoming UDP data...";
 /// A window bound in UDP mode on a free port, and the test's own UDP peer.
 struct BoundWindow {
     BoundWindow()
-        : port(peers::freePort(SOCK_DGRAM))
-        , listening(window.listenUdp(port))
+        : port(window.listenUdpOnFreePort())
+        , listening(port != 0)
     {
     }
 
@@ -161,10 +161,11 @@ private slots:
     void portTextWithLeadingBlanksBinds()
     {
         TestWindow window;
-        const std::uint16_t port = peers::freePort(SOCK_DGRAM);
-        window->PortNumberEdit->setText(QStringLiteral("  %1").arg(port));
+        window->PortNumberEdit->setText(QStringLiteral("  0"));
         window.pressBind();
         QVERIFY(window.waitForLog(kListening));
+        const std::uint16_t port = window.boundPort();
+        QVERIFY(port);
         peers::UdpPeer().sendTo(port, "blank");
         QVERIFY(window.waitForDisplay("blank"));
     }
@@ -280,11 +281,12 @@ private slots:
         BoundWindow bound;
         QVERIFY(bound.listening);
         bound.aimAtPeer();
+        LogCount sent = bound.window.logCount(wholeLine(QStringLiteral("Sent to 127.0.0.1\r")));
         for (int press = 0; press < 5; ++press)
             bound.window.pressTransmit();
         for (int datagram = 0; datagram < 5; ++datagram)
             QVERIFY(bound.peer.receive());
-        QVERIFY(waitUntil([&] { return bound.window.log().count(QStringLiteral("Sent to 127.0.0.1\r")) == 5; }));
+        QVERIFY(waitUntil([&] { return sent() == 5; }));
     }
 
     void broadcastPermissionBelongsToTheSocketOfTheClick()
@@ -308,7 +310,7 @@ private slots:
     {
         TestWindow window;
         QTest::mouseClick(window->BroadcastCheckBox, Qt::LeftButton);
-        window.setPort(peers::freePort(SOCK_DGRAM));
+        window.setPort(0);
         window.pressBind();
         QVERIFY(window.waitForLog(kListening));
         const auto descriptor = window.sockets().descriptor(window.state().mainSocket());

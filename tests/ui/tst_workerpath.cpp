@@ -33,16 +33,17 @@ private slots:
         constexpr int kWorkers = 6;
         constexpr int kItems = 400;
         TestWindow window;
-        const int before = int(window.log().size());
+        LogTail tail(window->WinsockMemo);
+        QStringList logged;
         std::vector<std::thread> workers;
         for (int worker = 0; worker < kWorkers; ++worker)
             workers.emplace_back([&, worker] { postFromWorker(*window->engine(), worker, kItems); });
-        QVERIFY(waitUntil([&] { return window.log().size() == before + kWorkers * kItems; }, 20000));
+        QVERIFY(waitUntil([&] { return (logged += tail.next()).size() == kWorkers * kItems; }, 20000));
         for (std::thread& worker : workers)
             worker.join();
 
         std::vector<int> lastLine(kWorkers, -1);
-        for (const QString& line : window.log().mid(before)) {
+        for (const QString& line : logged) {
             const QStringList parts = line.mid(5).split(QLatin1Char('.'));
             QVERIFY2(line.startsWith(QLatin1String("line ")) && parts.size() == 2, qPrintable(line));
             const int worker = parts[0].toInt();
