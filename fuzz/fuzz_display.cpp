@@ -52,12 +52,10 @@ DataDisplay& display()
 }
 
 /// What a receive worker hands to the display for one chunk of received bytes.
-std::string receivedText(std::string chunk, bool tcpClient)
+std::string receivedText(const std::string& chunk, bool tcpClient)
 {
-    if (!tcpClient)
-        return net::textUpToNul(chunk.data(), static_cast<int>(chunk.size()));
-    std::replace(chunk.begin(), chunk.end(), '\0', ' ');
-    return chunk;
+    const int count = static_cast<int>(chunk.size());
+    return (tcpClient ? net::textWithNulsAsSpaces(chunk.data(), count) : net::textUpToNul(chunk.data(), count)).text;
 }
 
 std::vector<std::string> receivedTexts(const std::uint8_t* data, std::size_t size)
