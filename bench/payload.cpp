@@ -20,6 +20,7 @@ constexpr std::string_view kProse
       "and written to the display in order. \"I think it works,\" she said, and we went home. ";
 constexpr std::string_view kHelloWorld = "hello world ";
 constexpr std::uint32_t kRandomWordsSeed = 20261216;
+constexpr std::uint32_t kBinarySeed = 20261213;
 constexpr int kLongestRandomWord = 15;
 constexpr std::size_t kStreamLine = 64;
 
@@ -58,6 +59,17 @@ std::string randomWords(std::size_t size)
     return text;
 }
 
+/// `size` bytes of every value, the same on every run.
+std::string binary(std::size_t size)
+{
+    std::mt19937 random(kBinarySeed);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::string bytes(size, '\0');
+    for (char& each : bytes)
+        each = static_cast<char>(byte(random));
+    return bytes;
+}
+
 /// `size` bytes of a kind that carries no number.
 std::string unnumbered(Kind kind, std::size_t size)
 {
@@ -74,6 +86,8 @@ std::string unnumbered(Kind kind, std::size_t size)
         return randomWords(size);
     case Kind::HelloWorld:
         return repeated(kHelloWorld, size);
+    case Kind::Binary:
+        return binary(size);
     case Kind::SequencedLine:
         break;
     }

@@ -27,6 +27,9 @@ enum class Kind {
     RandomWords,
     /// "hello world " over and over, no line break.
     HelloWorld,
+    /// Bytes of every value from a seeded generator: line breaks, NULs, tabs and bytes past ASCII
+    /// where they fall.
+    Binary,
 };
 
 /// Sent once the flood is over and the receiver has read everything before it: when the display

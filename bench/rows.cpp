@@ -83,6 +83,7 @@ const std::vector<RowSpec>& rowCatalogue()
         {"tcp-hello", "TCP 1 client, hello world", Target::WindowTcp, Kind::HelloWorld, 0, 0, 1, tcpStream, ""},
         {"tcp-hello-capture", "TCP hello world + capture", Target::WindowTcp, Kind::HelloWorld, 0, 0, 1,
             captured(tcpStream), "", Beside::Capture, "tcp-hello"},
+        {"tcp-binary", "TCP 1 client, binary", Target::WindowTcp, Kind::Binary, 0, 0, 1, tcpStream, ""},
         {"udp-lines", "UDP 2048 LF at 100/s", Target::WindowUdp, Kind::Newlines, 2048, 100, 0, windowBars({}), ""},
     };
     return rows;
